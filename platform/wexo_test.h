@@ -1,0 +1,12 @@
+// Test seams of the platform library: a virtual clock for in-process runs of the
+// main loop. The game itself never sets these.
+#ifndef WEXO_TEST_H
+#define WEXO_TEST_H
+#include <stdint.h>
+
+typedef int (*WexoClockFn)(int64_t *seconds, int32_t *microseconds);
+typedef void (*WexoSleepFn)(int64_t seconds, int32_t microseconds);
+// Null hooks restore the real clock and sleep.
+void wexo_set_clock_hooks(WexoClockFn clock_fn, WexoSleepFn sleep_fn);
+
+#endif
