@@ -1,0 +1,26 @@
+// The multiplayer client.
+#ifndef RACE_NET_H
+#define RACE_NET_H
+
+// One network step per fixed step.
+void net_pump(void);
+// Nonzero while the client has a socket (online).
+int net_online(void);
+// Nonzero while the client has a server address (connecting or connected).
+int net_has_server(void);
+// The client's estimate of the server's tick (0 before the first tick).
+int net_server_tick_estimate(void);
+int net_local_slot(void);
+int net_race_slot(void);
+// Tick of the last state received for a slot.
+int net_last_state_tick(int slot);
+// Sets the server address and password for connecting.
+void net_set_server(const char *server, const char *password);
+// Sends the disconnect datagram when a socket is open; closes the socket;
+// resets to the offline state.
+void net_disconnect(void);
+void net_reset(void);
+extern double net_fake_lag;   // seconds
+extern int net_fake_loss;     // percent
+
+#endif

@@ -1,0 +1,3 @@
+// Stand-in: texture caches.
+#include "core/texture/texture.h"
+unsigned tex_find(const char *) { return 0; }

@@ -1,0 +1,6 @@
+// Stand-in: the track editor.
+#include "editor/editor.h"
+void editor_draw(void) {}
+int editor_key(int, int) { return 0; }
+void editor_update(void) {}
+dBodyID dozer_chassis(void) { return nullptr; }

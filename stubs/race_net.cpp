@@ -1,0 +1,14 @@
+// Stand-in: the multiplayer client (always offline).
+#include "race/net/net.h"
+double net_fake_lag;
+int net_fake_loss;
+void net_pump(void) {}
+int net_online(void) { return 0; }
+int net_has_server(void) { return 0; }
+int net_server_tick_estimate(void) { return 0; }
+int net_local_slot(void) { return 40; }
+int net_race_slot(void) { return 40; }
+int net_last_state_tick(int) { return 0; }
+void net_set_server(const char *, const char *) {}
+void net_disconnect(void) {}
+void net_reset(void) {}

@@ -1,0 +1,6 @@
+// Stand-in: screenshots, capture outputs and choice lists.
+#include "shell/capture.h"
+void screenshot_save(void) {}
+void video_modes_build(void) {}
+void skin_list_build(const char *, int) {}
+void video_capture_frame(int, int) {}
