@@ -1,0 +1,22 @@
+// Ground texture composition: the clipmap of composed ground textures, their
+// dirty flags, and the GL textures the terrain load creates and frees.
+#ifndef WORLD_GROUND_H
+#define WORLD_GROUND_H
+
+struct Terrain;
+
+// Flags the textures over a cell rectangle of changed shading.
+void ground_mark_dirty_rect(Terrain *t, int x0, int z0, int x1, int z1);
+// Flags the textures under decal i.
+void decal_mark_dirty(Terrain *t, int i);
+// Load steps that make GL objects: the low-detail shading textures (methods 2
+// and 3), then the placeholder window and shading-block textures. Without a GL
+// context they make nothing.
+void ground_build_low_detail(Terrain *t);
+void ground_create_textures(Terrain *t);
+// Deletes every GL object those made (tile textures stay with their cache).
+void ground_free_textures(Terrain *t);
+// Rebuilds up to count flagged low-detail textures (0 = all).
+void ground_update_shading_textures(Terrain *t, int count);
+
+#endif
