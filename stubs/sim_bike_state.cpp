@@ -3,5 +3,3 @@
 int bike_state_at_tick(int, uint8_t *, int) { return 0; }
 void bike_state_unpack(Bike *, const uint8_t *, int, int) {}
 void bike_extrapolate(Bike *, int) {}
-void bike_save_velocities(Bike *) {}
-void bike_restore_velocities(Bike *) {}

@@ -12,7 +12,5 @@ int bike_state_at_tick(int slot, uint8_t *out, int tick);
 void bike_state_unpack(Bike *bike, const uint8_t *bytes, int version, int n);
 // Dead reckoning n ticks past the last applied state.
 void bike_extrapolate(Bike *bike, int n);
-void bike_save_velocities(Bike *bike);
-void bike_restore_velocities(Bike *bike);
 
 #endif

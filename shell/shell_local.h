@@ -1,0 +1,20 @@
+// State shared by the shell's start-up, command line and main loop.
+#ifndef SHELL_LOCAL_H
+#define SHELL_LOCAL_H
+
+// Command-line values that land in settings records once those are set up.
+struct ShellPending {
+  int width, width_given;
+  int height, height_given;
+  int draw_fps, draw_fps_given;
+  int draw_time, draw_time_given;
+  int draw_ping, draw_ping_given;
+  int texture_detail_given, ground_detail_given, roost_given, detail_given;
+  int lod_scale_given, lod_bias_given;
+};
+extern ShellPending shell_pending;
+
+int shell_parse_double(const char *text, double *out);
+int shell_parse_int(const char *text, int *out);
+
+#endif
