@@ -1,0 +1,343 @@
+// The settings file "config": one "key=value" line per setting. Read once at start-up,
+// written once at shut-down through a temporary file, so a failed write never costs the
+// previous settings.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#include "core/files/files.h"
+#include "core/util/util.h"
+#include "platform/wexo.h"
+#include "shell/capture.h"
+#include "shell/config.h"
+#include "shell/config_local.h"
+
+enum { CFG_LINE = 1024 };
+
+// ---- numbers, locale-independent -------------------------------------------------------
+
+// "%d": optional blanks and sign, digits, optional trailing blanks; int32 range.
+static int parse_int(const char *text, int *out) {
+  const char *p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  int neg = 0;
+  if (*p == '+' || *p == '-') neg = *p++ == '-';
+  if (*p < '0' || *p > '9') return 0;
+  long long v = 0;
+  while (*p >= '0' && *p <= '9') {
+    v = v * 10 + (*p++ - '0');
+    if (v > 2147483648LL) return 0;
+  }
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p) return 0;
+  if (neg) v = -v;
+  if (v > 2147483647LL) return 0;
+  *out = (int)v;
+  return 1;
+}
+
+// "%f": six decimals, "." whatever the locale.
+static int format_f(char *buf, size_t size, double v) {
+  std::to_chars_result r = std::to_chars(buf, buf + size - 1, v, std::chars_format::fixed, 6);
+  if (r.ec != std::errc()) {
+    buf[0] = 0;
+    return 0;
+  }
+  *r.ptr = 0;
+  return (int)(r.ptr - buf);
+}
+
+// ---- bindings -------------------------------------------------------------------------------
+
+int binding_parse(ControlSetting *s, const char *value) {
+  const char *v = value ? value : "";
+  while (*v == ' ' || *v == '\t' || *v == '\r' || *v == '\n') v++;
+  const char *close = strchr(v, ')');
+  if (v[0] == '(' && close) {
+    // "(min,max)name": two numbers between the parentheses.
+    const char *comma = strchr(v, ',');
+    char a[CFG_LINE], b[CFG_LINE];
+    double lo, hi;
+    if (comma && comma < close && (size_t)(comma - v - 1) < sizeof a &&
+        (size_t)(close - comma - 1) < sizeof b) {
+      memcpy(a, v + 1, (size_t)(comma - v - 1));
+      a[comma - v - 1] = 0;
+      memcpy(b, comma + 1, (size_t)(close - comma - 1));
+      b[close - comma - 1] = 0;
+      if (ui_parse_number(a, &lo) && ui_parse_number(b, &hi)) {
+        float flo = (float)lo, fhi = (float)hi;
+        // Equal ends would divide by zero in the control mapping; a nameless axis
+        // cannot be opened.
+        if (!isfinite(flo) || !isfinite(fhi) || fabsf(fhi - flo) < 1e-6f || !close[1])
+          return 0;
+        if (s->axis) wexo_axis_close(s->axis);
+        s->key_name = nullptr;
+        s->key_code = 0;
+        s->axis = nullptr;
+        s->axis_min = flo;
+        s->axis_max = fhi;
+        s->axis_name = string_intern(close + 1);
+        return 1;
+      }
+      // Text in parentheses that is not a range stays a key name, as written.
+    }
+  }
+  const char *name = strncmp(v, "(k)", 3) == 0 ? v + 3 : v;
+  if (!*name) return 0;  // an empty name would bind to no key, or to code 0
+  if (s->axis) wexo_axis_close(s->axis);
+  s->key_name = string_intern(name);
+  s->key_code = 0;
+  s->axis_name = nullptr;
+  s->axis = nullptr;
+  s->axis_min = 0.0f;
+  s->axis_max = 1.0f;
+  return 1;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+// Names the bike models had before the year variants existed.
+static const char *bike_rename(const char *name) {
+  static const char *const renames[4][2] = {{"crf250", "crf250(2008)"},
+                                            {"kx250f", "kx250f(2008)"},
+                                            {"rmz250", "rmz250(2008)"},
+                                            {"yz250f", "yz250f(2008)"}};
+  for (int i = 0; i < 4; i++)
+    if (strcmp(name, renames[i][0]) == 0) return renames[i][1];
+  return name;
+}
+
+static int apply_entry(const CfgKey *e, const char *value) {
+  switch (e->kind) {
+    case CFG_INT:
+      return parse_int(value, (int *)e->record);
+    case CFG_CHOICE:
+      return ui_choice_set((UiChoice *)e->record, value);
+    case CFG_SLIDER:
+      return ui_slider_set((UiSlider *)e->record, value);
+    case CFG_TEXT:
+      return ui_text_set((UiTextEntry *)e->record, value);
+  }
+  return 0;
+}
+
+int config_apply(const char *key, const char *value) {
+  if (!key || !value) return 0;
+  char name[64];
+  for (int k = 0; k < cfg_key_count; k++) {
+    const CfgKey *e = &cfg_keys[k];
+    if (e->kind == CFG_SLOT_LINES) {
+      for (int i = 0; i < CFG_SLOTS; i++) {
+        snprintf(name, sizeof name, "slot%02d", i);
+        if (strcmp(key, name) == 0) return ui_choice_set(&cfg_slot[i], value);
+      }
+      continue;
+    }
+    if (e->kind == CFG_HISTORY_LINES) {
+      for (int i = 0; i < CFG_HISTORY; i++) {
+        snprintf(name, sizeof name, "server_name_hist%02d", i);
+        if (strcmp(key, name) != 0) continue;
+        // An entry holds 127 characters; a longer value is not a history entry.
+        size_t n = strlen(value);
+        if (n >= CFG_HISTORY_LEN) return 0;
+        memcpy(cfg_server_name_hist[i], value, n + 1);
+        return 1;
+      }
+      continue;
+    }
+    if (strcmp(key, e->key) != 0) continue;
+    if (e->record == &cfg_bike) {
+      if (!ui_choice_set(&cfg_bike, bike_rename(value))) return 0;
+      // The Bike Graphics options belong to the bike: rebuild them and start over.
+      skin_list_build(cfg_bike_prefix(cfg_bike.current), 2);
+      cfg_bike_texture.current = 0;
+      return 1;
+    }
+    if (e->record == &cfg_stability) {
+      if (!ui_slider_set(&cfg_stability, value)) return 0;
+      handling_from_stability((int)trunc(cfg_stability.value));
+      return 1;
+    }
+    return apply_entry(e, value);
+  }
+  for (int i = 0; i < CONTROL_SETTING_COUNT; i++)
+    if (strcmp(key, control_keys[i]) == 0) return binding_parse(control_settings[i], value);
+  if (strcmp(key, "use_fbo") == 0) {
+    if (!ui_choice_set(&cfg_use_fbo, value)) return 0;
+    ui_choice_set(&cfg_render_texture, cfg_use_fbo.current ? "Hardware/Direct" : "Hardware/Copy");
+    return 1;
+  }
+  if (strcmp(key, "ground_texture_distance") == 0) return 1;  // accepted, no longer used
+  return 0;
+}
+
+void config_read_stream(Stream *s) {
+  char line[CFG_LINE];
+  while (fs_gets(s, line, sizeof line)) {
+    size_t n = strlen(line);
+    if (n == sizeof line - 1 && line[n - 1] != '\n') {
+      int next = fs_peek(s);
+      if (next == '\n') {
+        fs_getc(s);  // exactly 1023 characters: a whole line
+      } else if (next != -1) {
+        // Longer than a line may be: drop the rest so that it cannot pose as a line.
+        char rest[CFG_LINE];
+        while (fs_gets(s, rest, sizeof rest)) {
+          size_t r = strlen(rest);
+          if (r && rest[r - 1] == '\n') break;
+        }
+        continue;
+      }
+    }
+    char *eq = strchr(line, '=');
+    if (!eq) continue;
+    *eq = 0;
+    char *value = eq + 1;
+    size_t len = strlen(value);
+    while (len && (value[len - 1] == '\r' || value[len - 1] == '\n')) value[--len] = 0;
+    config_apply(line, value);
+  }
+}
+
+void config_read(void) {
+  static Stream in;
+  if (!fs_open_in(&in, "@config", "rb")) return;
+  config_read_stream(&in);
+  fs_close_in(&in);
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+struct TextBuf {
+  char *data;
+  size_t len, cap;
+  int failed;
+};
+
+static void put(TextBuf *b, const char *text, size_t n) {
+  if (b->failed) return;
+  if (b->len + n + 1 > b->cap) {
+    size_t cap = b->cap ? b->cap * 2 : 8192;
+    while (cap < b->len + n + 1) cap *= 2;
+    char *p = (char *)realloc(b->data, cap);
+    if (!p) {
+      b->failed = 1;
+      return;
+    }
+    b->data = p;
+    b->cap = cap;
+  }
+  memcpy(b->data + b->len, text, n);
+  b->len += n;
+  b->data[b->len] = 0;
+}
+
+static void puts_(TextBuf *b, const char *text) { put(b, text, strlen(text)); }
+
+// A value never spans lines: anything from a line end on would turn into a line of its own.
+static void put_value(TextBuf *b, const char *text) {
+  if (text) put(b, text, strcspn(text, "\r\n"));
+}
+
+static void put_line(TextBuf *b, const char *key, const char *value) {
+  puts_(b, key);
+  puts_(b, "=");
+  put_value(b, value);
+  puts_(b, "\n");
+}
+
+char *config_text(void) {
+  TextBuf b = {nullptr, 0, 0, 0};
+  char num[64], key[64];
+  for (int k = 0; k < cfg_key_count; k++) {
+    const CfgKey *e = &cfg_keys[k];
+    switch (e->kind) {
+      case CFG_INT:
+        snprintf(num, sizeof num, "%d", *(const int *)e->record);
+        put_line(&b, e->key, num);
+        break;
+      case CFG_CHOICE:
+        put_line(&b, e->key, ui_choice_text((const UiChoice *)e->record));
+        break;
+      case CFG_SLIDER:
+        format_f(num, sizeof num, ((const UiSlider *)e->record)->value);
+        put_line(&b, e->key, num);
+        break;
+      case CFG_TEXT:
+        put_line(&b, e->key, ((const UiTextEntry *)e->record)->text);
+        break;
+      case CFG_SLOT_LINES:
+        for (int i = 0; i < CFG_SLOTS; i++) {
+          snprintf(key, sizeof key, "slot%02d", i);
+          put_line(&b, key, ui_choice_text(&cfg_slot[i]));
+        }
+        break;
+      case CFG_HISTORY_LINES:
+        for (int i = 0; i < CFG_HISTORY; i++) {
+          snprintf(key, sizeof key, "server_name_hist%02d", i);
+          put_line(&b, key, cfg_server_name_hist[i]);
+        }
+        break;
+    }
+  }
+  for (int i = 0; i < CONTROL_SETTING_COUNT; i++) {
+    const ControlSetting *s = control_settings[i];
+    if (s->key_name) {
+      puts_(&b, control_keys[i]);
+      puts_(&b, "=(k)");
+      put_value(&b, s->key_name);
+      puts_(&b, "\n");
+    } else if (s->axis_name) {
+      puts_(&b, control_keys[i]);
+      puts_(&b, "=(");
+      format_f(num, sizeof num, s->axis_min);
+      puts_(&b, num);
+      puts_(&b, ",");
+      format_f(num, sizeof num, s->axis_max);
+      puts_(&b, num);
+      puts_(&b, ")");
+      put_value(&b, s->axis_name);
+      puts_(&b, "\n");
+    }
+  }
+  if (b.failed) {
+    free(b.data);
+    return nullptr;
+  }
+  return b.data;
+}
+
+int config_write(void) {
+  const char *dir = fs_data_dir(0);
+  if (!dir) {
+    wexo_log("Can't save settings: no home folder\n");
+    return 0;
+  }
+  char *text = config_text();
+  char *tmp = path_join(dir, "config.tmp");
+  char *final_name = path_join(dir, "config");
+  int ok = 0;
+  if (text && tmp && final_name) {
+    static Stream out;
+    if (fs_open_in(&out, tmp, "wb")) {
+      int len = (int)strlen(text);
+      int written = fs_write(&out, text, len);
+      int flushed = fs_flush(&out);
+      int closed = fs_close_in(&out);
+      ok = written == len && flushed == 0 && closed == 0;
+      if (ok && rename(tmp, final_name) != 0) ok = 0;
+      if (!ok) unlink(tmp);
+    }
+    if (!ok) wexo_log("Can't save settings to \"%.900s\"\n", final_name);
+  } else {
+    wexo_log("Can't save settings: out of memory\n");
+  }
+  free(text);
+  free(tmp);
+  free(final_name);
+  return ok;
+}
