@@ -1,0 +1,3 @@
+// Stand-in: downed-rider limbs and dab decay.
+struct Bike;
+void rider_limbs_step(Bike *) {}
