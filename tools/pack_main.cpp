@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image/image.h"
 #include "tools/delta_encode.h"
 #include "tools/pack_local.h"
 
@@ -79,7 +80,16 @@ int pack_write_png(PackCtx *ctx, const char *name, const uint8_t *pixels, int w,
   const char *p = pack_path(ctx, name);
   if (!p) return 0;
   std::string path = p, tmp = path + ".tmp";
-  int ok = pack_png_write_path(tmp.c_str(), pixels, w, h, channels, comment);
+  int ok;
+  if (channels == 3 && !comment) {
+    // The game's own RGB writer takes rows bottom-up, as GL reads them back.
+    std::vector<uint8_t> flipped((size_t)w * h * 3);
+    for (int y = 0; y < h; y++)
+      memcpy(&flipped[(size_t)(h - 1 - y) * w * 3], pixels + (size_t)y * w * 3, (size_t)w * 3);
+    ok = pngio_write_rgb(tmp.c_str(), flipped.data(), w, h);
+  } else {
+    ok = pack_png_write_path(tmp.c_str(), pixels, w, h, channels, comment);
+  }
   if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = 0;
   if (!ok) {
     remove(tmp.c_str());
