@@ -233,6 +233,11 @@ void bike_wheel_set_mass(Bike *b, int which);
 // Mesh or texture name M with the skin's variant and extension E; a malloc'd
 // string the caller frees, or null when there is no variant.
 char *bike_variant_name(const char *mesh, const char *skin, const char *ext);
+// Names of textures that came from peers or demo files: the name when it is a
+// data name ("@...") without "..", "\\" or ":" in it, else null (use the row's
+// default). Local settings and robot rows pass their names unchanged.
+const char *bike_peer_texture_name(const char *name);
+int bike_peer_name_ok(const char *name);
 // Mesh of the model cache (not owned), or null.
 Model *bike_mesh_load(const char *mesh, const char *skin, int warnings);
 // Normal or specular map texture for skin S or variant V, or 0.
