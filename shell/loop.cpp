@@ -300,6 +300,11 @@ void dispatch_event(int code, int pressed) {
     loop.step_menu_screen = menu_screen;
     screen_changed = 1;
   }
+  // The window's close box (and SIGINT/SIGTERM) end the game through the shut-down.
+  if (code == WEXO_CLOSE_REQUEST && pressed) {
+    quit_requested = 1;
+    return;
+  }
   for (int i = 0; i < CONTROL_COUNT; i++)
     if (key_is(loop.controls[i].setting, code)) loop.controls[i].value = pressed ? 1.0f : 0.0f;
   if (code == menu_keys[MK_CURSOR_LEFT] && code != 0) loop.cursor_held = pressed;
@@ -463,7 +468,13 @@ void loop_frame(WexoWindow *w) {
       cfg_xres = fi->width;
       cfg_yres = fi->height;
     }
+    ui_window_width = fi->width;
+    ui_window_height = fi->height;
+    // Every frame starts from the clear colour; the views draw over it.
+    if (wexo_gl_ready()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene_projection(fi->width, fi->height);
+    ui_half_x = overlay_half_width;
+    ui_half_y = overlay_half_height;
     float cam[3], rot[9];
     switch (loop.mode) {
       case 0:
@@ -527,6 +538,7 @@ void loop_frame(WexoWindow *w) {
   int cy = loop.axis_cursor_y ? wexo_axis_read(loop.axis_cursor_y) : 0;
   int moved = cx != cursor_x || cy != cursor_y;
   cursor_x = cx, cursor_y = cy;
+  ui_cursor_x = cx, ui_cursor_y = cy;
   if (menu_screen >= 0 && moved) {
     if (!loop.cursor_held && !menu_capture_active()) {
       if ((menu_screen >= 0 && menu_screen <= 13) || menu_screen == 16) {

@@ -169,3 +169,12 @@ TEST(LoopMaths, LagFactor) {
 }
 
 }  // namespace
+
+namespace {
+TEST(LoopClose, CloseRequestEndsTheGame) {
+  quit_requested = 0;
+  dispatch_event(WEXO_CLOSE_REQUEST, 1);
+  EXPECT_EQ(quit_requested, 1);
+  quit_requested = 0;
+}
+}  // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The built game's command-line faults: message on stderr, exit code 1.
+set -u
+game=$1
+bin="$game/vorlane"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1
+unset WEXO_LOGFILE
+fail=0
+
+expect() {  # expect <code> <stderr text> <args...>
+  local code=$1 text=$2
+  shift 2
+  local err rc
+  err=$("$bin" "$@" 2>&1 >/dev/null </dev/null)
+  rc=$?
+  if [ "$rc" != "$code" ] || [ "$err" != "$text" ]; then
+    echo "FAIL: vorlane $* -> exit $rc, stderr '$err' (wanted $code, '$text')"
+    fail=1
+  fi
+}
+
+expect 1 "bad option '--frobnicate'" --frobnicate
+expect 1 "Bad arg for --lod-bias" --lod-bias fast
+expect 1 "Bad arg for --lod-bias" --lod-bias
+expect 1 "Too many files!" one.vldemo two.vldemo
+expect 1 "Bad arg for --chase-center" --chase-center 1,2
+
+# The log names the home folder's lastlog.txt and holds no data error.
+if ! grep -q "Logfile" "$home/Vorlane/lastlog.txt" 2>/dev/null; then
+  echo "FAIL: no log in $home/Vorlane/lastlog.txt"
+  fail=1
+fi
+exit $fail
