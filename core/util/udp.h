@@ -24,6 +24,10 @@ extern const char *udp_error;
 // using default_port when no port is given; 1, or 0 when it does not resolve (no
 // error name). Blocks while a host name is looked up.
 int udp_resolve(UdpAddress *addr, const char *text, int default_port);
+// The host and port that udp_resolve would use (no lookup): the text after the last ":"
+// is the port when it reads as a number, else the whole text is the host. 0 when the
+// port is outside 1..65535 or the host does not fit host_size.
+int udp_split(const char *text, int default_port, char *host, int host_size, int *port);
 // A new non-blocking UDP socket, or -1 with udp_error set. The caller closes it.
 int udp_open(void);
 // Bytes sent, or -1 with udp_error set.
