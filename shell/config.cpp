@@ -56,37 +56,34 @@ static int format_f(char *buf, size_t size, double v) {
 int binding_parse(ControlSetting *s, const char *value) {
   const char *v = value ? value : "";
   while (*v == ' ' || *v == '\t' || *v == '\r' || *v == '\n') v++;
-  const char *close = strchr(v, ')');
-  if (v[0] == '(' && close) {
-    // "(min,max)name": two numbers between the parentheses.
+  const char *name = v;
+  if (strncmp(v, "(k)", 3) == 0) {
+    name = v + 3;
+  } else if (v[0] == '(' && strchr(v, ')')) {
+    // "(min,max)name": two finite numbers between the parentheses and a name after
+    // them. Equal ends would divide by zero in the control mapping. Anything else in
+    // parentheses is damage, not a key name.
+    const char *close = strchr(v, ')');
     const char *comma = strchr(v, ',');
     char a[CFG_LINE], b[CFG_LINE];
     double lo, hi;
-    if (comma && comma < close && (size_t)(comma - v - 1) < sizeof a &&
-        (size_t)(close - comma - 1) < sizeof b) {
-      memcpy(a, v + 1, (size_t)(comma - v - 1));
-      a[comma - v - 1] = 0;
-      memcpy(b, comma + 1, (size_t)(close - comma - 1));
-      b[close - comma - 1] = 0;
-      if (ui_parse_number(a, &lo) && ui_parse_number(b, &hi)) {
-        float flo = (float)lo, fhi = (float)hi;
-        // Equal ends would divide by zero in the control mapping; a nameless axis
-        // cannot be opened.
-        if (!isfinite(flo) || !isfinite(fhi) || fabsf(fhi - flo) < 1e-6f || !close[1])
-          return 0;
-        if (s->axis) wexo_axis_close(s->axis);
-        s->key_name = nullptr;
-        s->key_code = 0;
-        s->axis = nullptr;
-        s->axis_min = flo;
-        s->axis_max = fhi;
-        s->axis_name = string_intern(close + 1);
-        return 1;
-      }
-      // Text in parentheses that is not a range stays a key name, as written.
-    }
+    if (!comma || comma > close || (size_t)(close - v) >= sizeof a) return 0;
+    memcpy(a, v + 1, (size_t)(comma - v - 1));
+    a[comma - v - 1] = 0;
+    memcpy(b, comma + 1, (size_t)(close - comma - 1));
+    b[close - comma - 1] = 0;
+    if (!ui_parse_number(a, &lo) || !ui_parse_number(b, &hi)) return 0;
+    float flo = (float)lo, fhi = (float)hi;
+    if (!isfinite(flo) || !isfinite(fhi) || fabsf(fhi - flo) < 1e-6f || !close[1]) return 0;
+    if (s->axis) wexo_axis_close(s->axis);
+    s->key_name = nullptr;
+    s->key_code = 0;
+    s->axis = nullptr;
+    s->axis_min = flo;
+    s->axis_max = fhi;
+    s->axis_name = string_intern(close + 1);
+    return 1;
   }
-  const char *name = strncmp(v, "(k)", 3) == 0 ? v + 3 : v;
   if (!*name) return 0;  // an empty name would bind to no key, or to code 0
   if (s->axis) wexo_axis_close(s->axis);
   s->key_name = string_intern(name);
