@@ -25,7 +25,6 @@ struct Ev {
   int64_t stamp_us;
 };
 std::deque<Ev> queue;
-int taken_in_step;
 
 int next_event(WexoWindow *, int *code, int *pressed) {
   if (queue.empty()) return 0;
