@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
+#include <string.h>
 #include <ode/ode.h>
 
 #include "sim/bike/bike.h"
@@ -65,6 +67,20 @@ inline double bike_anchor_gap(const Bike *b) {
     if (d > worst) worst = d;
   }
   return worst;
+}
+
+// Bodies plus joints alive in the world, counted in its text export.
+inline int world_object_count(dWorldID w) {
+  FILE *f = tmpfile();
+  if (!f) return -1;
+  dWorldExportDIF(w, f, "");
+  rewind(f);
+  char line[512];
+  int n = 0;
+  while (fgets(line, sizeof line, f))
+    if (strstr(line, "= dynamics.") && !strstr(line, "dynamics.world")) n++;
+  fclose(f);
+  return n;
 }
 
 // Lowest point of a wheel torus in the world (its plane is the body's y-z plane).

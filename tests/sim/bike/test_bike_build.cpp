@@ -298,6 +298,11 @@ TEST_F(BikeBuild, MassSplitKeepsTheTotal) {
 // anchors together while the bike falls and spins for 2 s.
 TEST_F(BikeBuild, EveryModelPlacesFallsAndFreesCleanly) {
   Terrain *t = field_make(7, 2.0f, [](int i, int j) { return 10.0f + 0.05f * i - 0.02f * j; });
+  Bike *all[BIKE_MODEL_COUNT];
+  for (int m = 0; m < BIKE_MODEL_COUNT; m++) all[m] = make(bike_models[m].name);
+  EXPECT_EQ(world_object_count(w), BIKE_MODEL_COUNT * (BIKE_BODY_COUNT + BIKE_JOINT_COUNT));
+  for (int m = 0; m < BIKE_MODEL_COUNT; m++) bike_free(all[m]);
+  EXPECT_EQ(world_object_count(w), 0);
   for (int m = 0; m < BIKE_MODEL_COUNT; m++) {
     Bike *b = make(bike_models[m].name);
     float x = 200.0f + 6.0f * (m % 8), z = 250.0f + 12.0f * (m / 8);
@@ -320,6 +325,7 @@ TEST_F(BikeBuild, EveryModelPlacesFallsAndFreesCleanly) {
     double fallen = y0 - dBodyGetPosition(b->body[BIKE_FRAME])[1];
     EXPECT_NEAR(fallen, 64.0, 6.0) << bike_models[m].name;
     bike_free(b);
+    EXPECT_EQ(world_object_count(w), 0);
   }
   FieldDeleter()(t);
 }
