@@ -6,3 +6,4 @@ void ground_build_low_detail(Terrain *) {}
 void ground_create_textures(Terrain *) {}
 void ground_free_textures(Terrain *) {}
 void ground_update_shading_textures(Terrain *, int) {}
+unsigned ground_framebuffer_create(Terrain *) { return 0; }

@@ -14,6 +14,8 @@ void decal_mark_dirty(Terrain *t, int i);
 // context they make nothing.
 void ground_build_low_detail(Terrain *t);
 void ground_create_textures(Terrain *t);
+// A new framebuffer object for composing into textures (render method 3), or 0.
+unsigned ground_framebuffer_create(Terrain *t);
 // Deletes every GL object those made (tile textures stay with their cache).
 void ground_free_textures(Terrain *t);
 // Rebuilds up to count flagged low-detail textures (0 = all).

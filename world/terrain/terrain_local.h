@@ -5,6 +5,10 @@
 #include <stdint.h>
 #include "world/terrain/terrain.h"
 
+// The image cache's CPU copy of a texture (render method 1): 1 with RGBA pixels
+// and a mip chain owned by the cache, or 0.
+int img_find(const char *name, uint8_t **pixels, int *width, int *height);
+
 static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The triangle under a point: corner 0 is the right-angle corner, corner 1
@@ -16,5 +20,17 @@ struct TerrainTri {
   float a, b;
 };
 int terrain_pick_triangle(const Terrain *t, float x, float z, TerrainTri *tri);
+
+// Decals of the record: the "decals" reader (creates the vector and grid),
+// its writer (1 when every line was written) and the release of both.
+int terrain_decals_read(Terrain *t, Stream *s);
+int terrain_decals_write(const Terrain *t, Stream *s);
+void terrain_decals_free(Terrain *t);
+
+// Number of quadtree nodes of a field of levels L: (4 R R) / 3.
+static inline int64_t terrain_node_count(int levels) {
+  int64_t r = (int64_t)1 << levels;
+  return (4 * r * r) / 3;
+}
 
 #endif

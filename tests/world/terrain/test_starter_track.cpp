@@ -1,0 +1,123 @@
+// The starter track loads through the game's own loader from the data pack, and
+// a picture of its height field and tile map goes to the build folder.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <algorithm>
+#include <vector>
+#include "core/files/files.h"
+#include "core/image/image.h"
+#include "world/terrain/terrain.h"
+
+namespace {
+
+struct LinePoint { float x, z, s, hw; };
+
+std::vector<LinePoint> read_centre_line() {
+  std::vector<LinePoint> out;
+  std::string path = std::string(VL_BINARY_DIR) + "/track_rabbithill_line.txt";
+  FILE *f = fopen(path.c_str(), "r");
+  if (!f) return out;
+  char line[256];
+  while (fgets(line, sizeof line, f)) {
+    LinePoint p;
+    if (line[0] != '#' && sscanf(line, "%f %f %f %f", &p.x, &p.z, &p.s, &p.hw) == 4) out.push_back(p);
+  }
+  fclose(f);
+  return out;
+}
+
+// The game folder is the data folder; the home folder is a fresh one.
+void use_game_folder() {
+  std::string home = std::string(VL_BINARY_DIR) + "/test_tmp/terrain/home";
+  std::string cmd = "mkdir -p '" + home + "'";
+  if (system(cmd.c_str()) != 0) return;
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  setenv("VL_HOME", VL_GAME_DIR, 1);
+  setenv("VL_NO_DIALOGS", "1", 1);
+}
+
+TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
+  use_game_folder();
+  Terrain *t = terrain;
+  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
+  EXPECT_EQ(t->levels, 7);
+  EXPECT_EQ(t->verts_per_side, 257);
+  EXPECT_EQ(t->tile_count, 3);
+  EXPECT_FLOAT_EQ(t->spacing, 4.0f);
+  EXPECT_GT(t->max_height - t->min_height, 5.0f);
+  EXPECT_GT(t->decals.count, 3);
+  // tile 2 is a variant of the dirt tile
+  EXPECT_EQ(t->tile_codes[2], (1 << 16) | (1 << 8));
+
+  std::vector<LinePoint> line = read_centre_line();
+  ASSERT_GT(line.size(), 900u);
+  // a closed loop of 2000 to 3000 ft
+  double len = 0;
+  for (size_t k = 0; k < line.size(); k++) {
+    const LinePoint &a = line[k], &b = line[(k + 1) % line.size()];
+    len += hypot(b.x - a.x, b.z - a.z);
+  }
+  EXPECT_GT(len, 2000.0);
+  EXPECT_LT(len, 3000.0);
+  // the whole line rides on dirt, and the track is smooth enough to ride along
+  int off_dirt = 0;
+  float worst_step = 0;
+  for (size_t k = 0; k < line.size(); k++) {
+    int tile = terrain_tile_at(t, line[k].x, line[k].z);
+    if (tile == 0) off_dirt++;
+    float h0 = terrain_height(t, line[k].x, line[k].z);
+    const LinePoint &b = line[(k + 1) % line.size()];
+    float step = fabsf(terrain_height(t, b.x, b.z) - h0);
+    if (step > worst_step) worst_step = step;
+  }
+  EXPECT_EQ(off_dirt, 0);
+  EXPECT_LT(worst_step, 2.0f);  // 2 ft apart: no cliffs on the line
+  // the start pad is flat across the 16 gates
+  float h_mid = terrain_height(t, line[0].x, line[0].z);
+  for (float off = -30; off <= 30; off += 6)
+    EXPECT_NEAR(terrain_height(t, line[0].x, line[0].z + off), h_mid, 0.05f) << off;
+  // there are banked turns: somewhere the ground across the track tilts by 2 ft or more
+  float best_bank = 0;
+  for (size_t k = 0; k < line.size(); k++) {
+    const LinePoint &a = line[k], &b = line[(k + 1) % line.size()];
+    float tx = b.x - a.x, tz = b.z - a.z, l = sqrtf(tx * tx + tz * tz);
+    tx /= l; tz /= l;
+    float w = a.hw * 0.8f;
+    float d = terrain_height(t, a.x - tz * w, a.z + tx * w) - terrain_height(t, a.x + tz * w, a.z - tx * w);
+    if (fabsf(d) > best_bank) best_bank = fabsf(d);
+  }
+  EXPECT_GT(best_bank, 2.0f);
+
+  // the picture: heights as grey, tiles tinted, the centre line in red
+  int n = t->verts_per_side;
+  std::vector<uint8_t> px((size_t)n * n * 3);
+  float range = t->max_height - t->min_height;
+  for (int j = 0; j < n; j++)
+    for (int i = 0; i < n; i++) {
+      float g = (t->heights[j * n + i] - t->min_height) / range;
+      int ti = t->tile_map[(std::min(j, n - 2) / 2) * (1 << t->levels) + std::min(i, n - 2) / 2];
+      float r = 0.35f + 0.5f * g, gg = r, bb = r;
+      if (ti == 0) { r *= 0.6f; bb *= 0.5f; }
+      else if (ti == 1) { gg *= 0.8f; bb *= 0.6f; }
+      else { gg *= 0.7f; bb *= 0.5f; }
+      // memory rows are bottom-up for the writer: row 0 of the picture is z = 0
+      uint8_t *p = &px[((size_t)(n - 1 - j) * n + i) * 3];
+      p[0] = (uint8_t)(r * 255); p[1] = (uint8_t)(gg * 255); p[2] = (uint8_t)(bb * 255);
+    }
+  for (const LinePoint &p : line) {
+    int i = (int)(p.x / t->spacing + 0.5f), j = (int)(p.z / t->spacing + 0.5f);
+    if (i < 0 || j < 0 || i >= n || j >= n) continue;
+    uint8_t *q = &px[((size_t)(n - 1 - j) * n + i) * 3];
+    q[0] = 230; q[1] = 30; q[2] = 30;
+  }
+  std::string out = std::string(VL_BINARY_DIR) + "/rabbithill_map.png";
+  EXPECT_EQ(pngio_write_rgb(out.c_str(), px.data(), n, n), 1);
+  terrain_free(t);
+  EXPECT_EQ(t->heights, nullptr);
+}
+
+}  // namespace
