@@ -122,29 +122,33 @@ static int apply_entry(const CfgKey *e, const char *value) {
   return 0;
 }
 
+// The index i < count when key is prefix + "%02d" of i, else -1.
+static int numbered_key(const char *key, const char *prefix, int count) {
+  size_t n = strlen(prefix);
+  if (strncmp(key, prefix, n) != 0) return -1;
+  const char *d = key + n;
+  if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9' || d[2]) return -1;
+  int i = (d[0] - '0') * 10 + (d[1] - '0');
+  return i < count ? i : -1;
+}
+
 int config_apply(const char *key, const char *value) {
   if (!key || !value) return 0;
-  char name[64];
   for (int k = 0; k < cfg_key_count; k++) {
     const CfgKey *e = &cfg_keys[k];
     if (e->kind == CFG_SLOT_LINES) {
-      for (int i = 0; i < CFG_SLOTS; i++) {
-        snprintf(name, sizeof name, "slot%02d", i);
-        if (strcmp(key, name) == 0) return ui_choice_set(&cfg_slot[i], value);
-      }
+      int i = numbered_key(key, "slot", CFG_SLOTS);
+      if (i >= 0) return ui_choice_set(&cfg_slot[i], value);
       continue;
     }
     if (e->kind == CFG_HISTORY_LINES) {
-      for (int i = 0; i < CFG_HISTORY; i++) {
-        snprintf(name, sizeof name, "server_name_hist%02d", i);
-        if (strcmp(key, name) != 0) continue;
-        // An entry holds 127 characters; a longer value is not a history entry.
-        size_t n = strlen(value);
-        if (n >= CFG_HISTORY_LEN) return 0;
-        memcpy(cfg_server_name_hist[i], value, n + 1);
-        return 1;
-      }
-      continue;
+      int i = numbered_key(key, "server_name_hist", CFG_HISTORY);
+      if (i < 0) continue;
+      // An entry holds 127 characters; a longer value is not a history entry.
+      size_t n = strlen(value);
+      if (n >= CFG_HISTORY_LEN) return 0;
+      memcpy(cfg_server_name_hist[i], value, n + 1);
+      return 1;
     }
     if (strcmp(key, e->key) != 0) continue;
     if (e->record == &cfg_bike) {
