@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       case 8: fs_scanf(&s, "%hd%hn%%", &h, &h); break;
       case 9: fs_scanf(&s, "%*d%*f%*s%*[a-z]%*c%n", &n); break;
       case 10: fs_scanf(&s, "%15[]a-z-]%15[^]0-9]", s2, s1); break;
-      default: fs_scanf(&s, " #%*[^\n]%n %lld %qf", &n, &i1, &l1); break;
+      default: fs_scanf(&s, " #%*[^\n]%n %hi %Lf", &n, &h, &l1); break;
     }
     if (s.pos == before && s.pushback < 0) break;
   }

@@ -127,10 +127,12 @@ int fs_flush(Stream *s);                       // the runtime fflush result
 
 // Number of conversions stored; -1 when a literal does not match, or when the data
 // ends before the first conversion.
-int fs_scanf(Stream *s, const char *fmt, ...);
-int fs_vscanf(Stream *s, const char *fmt, va_list ap);
+// The compiler checks the pointers against the format as for scanf; pass int* for every
+// integer conversion without "h" (never long*).
+int fs_scanf(Stream *s, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
+int fs_vscanf(Stream *s, const char *fmt, va_list ap) __attribute__((format(scanf, 2, 0)));
 // fs_scanf over a zero-terminated text.
-int fs_sscanf(const char *text, const char *fmt, ...);
+int fs_sscanf(const char *text, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
 
 enum { FS_SCAN_SHORT = 1, FS_SCAN_SKIP = 2 };
 // The integer conversion behind %d %i %o %x %X (base 0 = %i) with the width and the

@@ -9,6 +9,9 @@
 
 // The tables hand sscanf formats that are data.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+// Some cases pass what the game's rules want where C's would want another type.
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
 
 // One or two int conversions (and an optional %n), against sscanf.
 TEST(Scanf, IntegersMatchSscanf) {
@@ -110,7 +113,7 @@ TEST(Scanf, GameRules) {
   EXPECT_EQ(fs_sscanf("1;2", "%d,%d", &a, &b), -1);
   EXPECT_EQ(fs_sscanf("XYZ 1", "KQ%d", &a), -1);
   EXPECT_EQ(fs_sscanf("5", "%d,", &a), -1);
-  EXPECT_EQ(fs_sscanf("5", "%%", &a), -1);
+  EXPECT_EQ(fs_sscanf("5", "%%"), -1);
   EXPECT_EQ(fs_sscanf("5 x", "%d %d", &a, &b), 1);
 
   // Unsupported conversions end the call with the count so far.
@@ -143,7 +146,9 @@ TEST(Scanf, GameDecimals) {
   f = 9;
   EXPECT_EQ(fs_sscanf("-x", "%f", &f), 0);
   EXPECT_EQ(f, 9.0f);
-  EXPECT_EQ(fs_sscanf("1.2.3", "%f%n", &f, &d), 1);  // a second point ends the number
+  int used = 0;
+  EXPECT_EQ(fs_sscanf("1.2.3", "%f%n", &f, &used), 1);  // a second point ends the number
+  EXPECT_EQ(used, 3);
   EXPECT_EQ(fs_sscanf("nan", "%f", &f), 0);
   EXPECT_EQ(fs_sscanf("inf", "%f", &f), 0);
   EXPECT_EQ(fs_sscanf("-infinity", "%lf", &d), 0);
