@@ -5,7 +5,9 @@
 // then the data folder (each also with ".gz"), then in the file table (letter
 // case ignored, archive members included); writes go to the first data folder
 // that accepts them, normally the home folder. "@" names holding ".." parts or
-// starting with "/" are refused for writing and renaming.
+// starting with "/" are refused, so that they never leave the data folders. Folder
+// tries follow the exact letter case; only files present when the table was built are
+// also found with another case.
 #ifndef CORE_FILES_H
 #define CORE_FILES_H
 

@@ -29,6 +29,10 @@ TEST_F(FilesTest, ProgramFolderWithoutVlHome) {
   exe[n] = 0;
   *strrchr(exe, '/') = 0;
   EXPECT_EQ(std::string(fs_data_dir(1)), std::string(exe) + "/");
+  // An empty VL_HOME counts as unset rather than making "/" the data folder.
+  setenv("VL_HOME", "", 1);
+  fs_reset();
+  EXPECT_EQ(std::string(fs_data_dir(1)), std::string(exe) + "/");
 }
 
 TEST_F(FilesTest, HomeFallsBackToLocalShare) {
