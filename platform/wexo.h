@@ -28,8 +28,8 @@ struct DisplayMode {
 enum {
   WEXO_KEY_BASE = 0x1000,       // + 9-bit set-1 scan code (0x100 = extended)
   WEXO_MOUSE_LEFT = 0x2000,
-  WEXO_MOUSE_RIGHT = 0x2001,
-  WEXO_MOUSE_MIDDLE = 0x2002,
+  WEXO_MOUSE_MIDDLE = 0x2001,
+  WEXO_MOUSE_RIGHT = 0x2002,
   WEXO_CLOSE_REQUEST = 0xDEAD,
   WEXO_FLAG_FULLSCREEN = 0x200
 };
@@ -53,8 +53,11 @@ int wexo_request_mode(WexoWindow *w, int width, int height, int flags);
 void wexo_pump_messages(WexoWindow *w);
 // Nonzero once a GL context is current: GL-facing code draws nothing without it.
 int wexo_gl_ready(void);
-// A GL entry point by name, or null when the driver lacks it.
+// A GL entry point by name, or null without a context. A non-null pointer does not
+// prove support: check the extension string first.
 void *wexo_gl_proc(const char *name);
+// The system's window handle (an SDL_Window), or null.
+void *wexo_window_hwnd(WexoWindow *w);
 
 // ---- clock and events -------------------------------------------------------
 // Monotonic clock since an arbitrary start; returns 1.

@@ -9,4 +9,9 @@ typedef void (*WexoSleepFn)(int64_t seconds, int32_t microseconds);
 // Null hooks restore the real clock and sleep.
 void wexo_set_clock_hooks(WexoClockFn clock_fn, WexoSleepFn sleep_fn);
 
+// System key names come from this function (scan code 0..511 -> name, "" for none)
+// instead of SDL; null restores SDL. The table is refilled on its next use.
+typedef const char *(*WexoKeyNameFn)(int scan);
+void wexo_set_key_name_provider(WexoKeyNameFn fn);
+
 #endif

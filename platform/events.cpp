@@ -1,0 +1,115 @@
+// The event ring: time-ordered input events per window, and the readers that pump
+// the window and poll devices before giving up.
+#include "platform/platform_local.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+static int time_later(int64_t s1, int32_t u1, int64_t s2, int32_t u2) {
+  return s1 > s2 || (s1 == s2 && u1 > u2);
+}
+
+void wexo_event_ring_insert(EventRing *r, int code, int pressed, int64_t seconds, int32_t microseconds) {
+  if (r->count >= 256) return;
+  int slot = (r->head + r->count) & 255;
+  r->code[slot] = (uint32_t)code | (pressed ? 0u : 0x80000000u);
+  r->seconds[slot] = seconds;
+  r->microseconds[slot] = microseconds;
+  r->count++;
+  // Sources stamp with slightly different clocks: move the newcomer back over later stamps.
+  while (slot != r->head) {
+    int prev = (slot - 1) & 255;
+    if (!time_later(r->seconds[prev], r->microseconds[prev], r->seconds[slot], r->microseconds[slot]))
+      break;
+    uint32_t c = r->code[prev];
+    r->code[prev] = r->code[slot];
+    r->code[slot] = c;
+    int64_t s = r->seconds[prev];
+    r->seconds[prev] = r->seconds[slot];
+    r->seconds[slot] = s;
+    int32_t u = r->microseconds[prev];
+    r->microseconds[prev] = r->microseconds[slot];
+    r->microseconds[slot] = u;
+    slot = prev;
+  }
+}
+
+int wexo_event_ring_take(EventRing *r, int *code, int *pressed, int64_t *seconds, int32_t *microseconds) {
+  if (r->count == 0) return 0;
+  int slot = r->head;
+  uint32_t c = r->code[slot];
+  if (code) *code = (int)(c & 0x7FFFFFFFu);
+  if (pressed) *pressed = (c & 0x80000000u) ? 0 : 1;
+  if (seconds) *seconds = r->seconds[slot];
+  if (microseconds) *microseconds = r->microseconds[slot];
+  r->head = (r->head + 1) & 255;
+  r->count--;
+  return 1;
+}
+
+int wexo_event_ring_take_before(EventRing *r, int *code, int *pressed, int64_t seconds,
+                                int32_t microseconds) {
+  if (r->count == 0) return 0;
+  if (time_later(r->seconds[r->head], r->microseconds[r->head], seconds, microseconds)) return 0;
+  return wexo_event_ring_take(r, code, pressed, nullptr, nullptr);
+}
+
+WexoWindow *wexo_window_alloc(const char *title) {
+  WexoWindow *w = new WexoWindow();
+  const char *t = title ? title : "";
+  w->title = (char *)malloc(strlen(t) + 1);
+  if (!w->title) {
+    delete w;
+    return nullptr;
+  }
+  strcpy(w->title, t);
+  return w;
+}
+
+void wexo_window_free(WexoWindow *w) {
+  if (!w) return;
+  free(w->title);
+  free(w->input_names);
+  delete w;
+}
+
+void wexo_post_event(WexoWindow *w, int code, int pressed, int64_t seconds, int32_t microseconds) {
+  if (!w) return;
+  std::lock_guard<std::mutex> lock(w->event_lock);
+  wexo_event_ring_insert(&w->ring, code, pressed, seconds, microseconds);
+}
+
+void wexo_post_event_now(WexoWindow *w, int code, int pressed) {
+  int64_t s = 0;
+  int32_t us = 0;
+  wexo_time(&s, &us);
+  wexo_post_event(w, code, pressed, s, us);
+}
+
+int wexo_next_event_timed(WexoWindow *w, int *code, int *pressed, int64_t *seconds, int32_t *microseconds) {
+  if (!w) return 0;
+  wexo_pump_messages(w);
+  {
+    std::lock_guard<std::mutex> lock(w->event_lock);
+    if (wexo_event_ring_take(&w->ring, code, pressed, seconds, microseconds)) return 1;
+  }
+  wexo_devices_poll(w->devices);
+  std::lock_guard<std::mutex> lock(w->event_lock);
+  return wexo_event_ring_take(&w->ring, code, pressed, seconds, microseconds);
+}
+
+int wexo_next_event(WexoWindow *w, int *code, int *pressed) {
+  return wexo_next_event_timed(w, code, pressed, nullptr, nullptr);
+}
+
+int wexo_next_event_before(WexoWindow *w, int *code, int *pressed, int64_t seconds, int32_t microseconds) {
+  if (!w) return 0;
+  wexo_pump_messages(w);
+  {
+    std::lock_guard<std::mutex> lock(w->event_lock);
+    if (wexo_event_ring_take_before(&w->ring, code, pressed, seconds, microseconds)) return 1;
+  }
+  wexo_devices_poll(w->devices);
+  std::lock_guard<std::mutex> lock(w->event_lock);
+  return wexo_event_ring_take_before(&w->ring, code, pressed, seconds, microseconds);
+}

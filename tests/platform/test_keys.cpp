@@ -1,0 +1,429 @@
+// Key names, the scan table, aliases, interning, device buttons and axes.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/wexo_test.h"
+#include "platform_test_util.h"
+
+namespace {
+
+const char *no_names(int) { return ""; }
+
+// A small system table in the style of a US layout.
+const char *us_names(int scan) {
+  switch (scan) {
+  case 0x01: return "Escape";
+  case 0x0E: return "Backspace";
+  case 0x1C: return "Return";
+  case 0x1D: return "Left Ctrl";
+  case 0x1E: return "A";
+  case 0x2A: return "Left Shift";
+  case 0x31: return "N";
+  case 0x32: return "M";
+  case 0x39: return "Space";
+  case 0x38: return "Left Alt";
+  case 0x11C: return "Keypad Enter";
+  case 0x11D: return "Right Ctrl";
+  case 0x149: return "PageUp";
+  case 0x14B: return "Left";
+  case 0x15B: return "Left GUI";
+  default: return "";
+  }
+}
+
+// Names that must be cleaned: a duplicate, one outside Latin-1, one in it as UTF-8.
+const char *odd_names(int scan) {
+  switch (scan) {
+  case 0x2D: return "X";
+  case 0x100: return "X";
+  case 0x10: return "\xd0\x96";  // Cyrillic Zhe
+  case 0x1A: return "\xc3\x9c";  // U with diaeresis
+  default: return "";
+  }
+}
+
+struct Provider {
+  const char *what;
+  WexoKeyNameFn fn;
+};
+const Provider providers[] = {{"empty", no_names}, {"us", us_names}, {"odd", odd_names}};
+
+class KeyNames : public ::testing::Test {
+ protected:
+  void TearDown() override { wexo_set_key_name_provider(nullptr); }
+};
+
+int code_of(const char *name) {
+  int code = -1;
+  return wexo_key_code(&code, name) ? code : 0;
+}
+
+TEST_F(KeyNames, LookupCasesUnderEveryProvider) {
+  struct Case {
+    const char *name;
+    int code;
+  };
+  const Case cases[] = {
+      {"page_up", 0x1149}, {"PAGE UP", 0x1149}, {"Page\tUp", 0x1149}, {"0x1d", 0x101D},
+      {"0X1D", 0x101D}, {"0x1ff", 0x11FF}, {"0x200", 0}, {"0x", 0}, {"0x1g", 0},
+      {"Space", 0x1039}, {" ", 0x1039}, {"left_shift", 0x102A}, {"LEFT SHIFT", 0x102A},
+      {"Left  Shift", 0}, {"Close", 0xDEAD}, {"mouse left", 0x2000}, {"Mouse Middle", 0x2001},
+      {"MOUSE_RIGHT", 0x2002}, {"m", 0x1032}, {"n", 0x1031}, {"Keypad Enter", 0x111C},
+      {"keypad .", 0x1053}, {"Num Lock", 0x1145}, {"pause", 0x1045}, {"`", 0x1029},
+      {"\\", 0x102B}, {"", 0}, {"nothing at all", 0},
+      // The default control and menu bindings.
+      {"x", 0x102D}, {"c", 0x102E}, {"v", 0x102F}, {"left", 0x114B}, {"right", 0x114D},
+      {"z", 0x102C}, {"up", 0x1148}, {"down", 0x1150}, {"right ctrl", 0x111D}, {"b", 0x1030},
+      {".", 0x1034}, {"/", 0x1035}, {"[", 0x101A}, {"]", 0x101B}, {"t", 0x1014}, {"s", 0x101F},
+      {"enter", 0x101C}, {"keypad enter", 0x111C}, {"esc", 0x1001}, {"page down", 0x1151},
+  };
+  for (const Provider &p : providers) {
+    wexo_set_key_name_provider(p.fn);
+    for (const Case &c : cases) EXPECT_EQ(code_of(c.name), c.code) << p.what << " '" << c.name << "'";
+  }
+}
+
+TEST_F(KeyNames, SystemNamesComeFirstAndAreCleaned) {
+  wexo_set_key_name_provider(us_names);
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1039), "Space");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1001), "Escape");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1149), "PageUp");
+  EXPECT_EQ(code_of("pageup"), 0x1149);
+  EXPECT_EQ(code_of("return"), 0x101C);
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1045), "Pause");  // no system name: table row
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1138), "0x138");  // neither
+  wexo_set_key_name_provider(no_names);
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1039), "Space");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1001), "Esc");
+  wexo_set_key_name_provider(odd_names);
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x102D), "X");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1100), "0x100");  // duplicate dropped
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1010), "Q");      // not Latin-1: dropped
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x101A), "\xdc");   // converted to Latin-1
+  EXPECT_EQ(code_of("\xdc"), 0x101A);
+}
+
+TEST_F(KeyNames, SpecialCodesAndCodesWithoutNames) {
+  wexo_set_key_name_provider(no_names);
+  EXPECT_STREQ(wexo_code_name(nullptr, 0xDEAD), "Close");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x2000), "Mouse Left");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x2001), "Mouse Middle");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x2002), "Mouse Right");
+  EXPECT_EQ(wexo_code_name(nullptr, 0x61), nullptr);
+  EXPECT_EQ(wexo_code_name(nullptr, 0x2003), nullptr);
+  EXPECT_EQ(wexo_code_name(nullptr, 0x12340001), nullptr);  // no such device
+}
+
+// Every name handed out reads back to the code it names.
+TEST_F(KeyNames, EveryCodeNameRoundTrips) {
+  for (const Provider &p : providers) {
+    wexo_set_key_name_provider(p.fn);
+    for (int s = 0; s < 512; s++) {
+      const char *name = wexo_code_name(nullptr, 0x1000 | s);
+      ASSERT_NE(name, nullptr) << p.what << " " << s;
+      ASSERT_LE(strlen(name), 63u);
+      int code = 0;
+      ASSERT_EQ(wexo_binding_code(nullptr, &code, name), 1) << p.what << " '" << name << "'";
+      EXPECT_EQ(code, 0x1000 | s) << p.what << " '" << name << "'";
+    }
+    for (int code : {0xDEAD, 0x2000, 0x2001, 0x2002}) {
+      int back = 0;
+      EXPECT_EQ(wexo_binding_code(nullptr, &back, wexo_code_name(nullptr, code)), 1);
+      EXPECT_EQ(back, code);
+    }
+  }
+}
+
+// Every built-in row names the key that the scan table posts for it. The keys are
+// given by SDL's position codes (USB usage ids), independent of our table.
+TEST_F(KeyNames, BuiltInRowsAgreeWithTheScanTable) {
+  struct Row {
+    SDL_Scancode sdl;
+    const char *name;
+  };
+  const Row rows[] = {
+      {SDL_SCANCODE_ESCAPE, "Esc"}, {SDL_SCANCODE_0, "0"}, {SDL_SCANCODE_1, "1"},
+      {SDL_SCANCODE_2, "2"}, {SDL_SCANCODE_3, "3"}, {SDL_SCANCODE_4, "4"}, {SDL_SCANCODE_5, "5"},
+      {SDL_SCANCODE_6, "6"}, {SDL_SCANCODE_7, "7"}, {SDL_SCANCODE_8, "8"}, {SDL_SCANCODE_9, "9"},
+      {SDL_SCANCODE_A, "A"}, {SDL_SCANCODE_B, "B"}, {SDL_SCANCODE_C, "C"}, {SDL_SCANCODE_D, "D"},
+      {SDL_SCANCODE_E, "E"}, {SDL_SCANCODE_F, "F"}, {SDL_SCANCODE_G, "G"}, {SDL_SCANCODE_H, "H"},
+      {SDL_SCANCODE_I, "I"}, {SDL_SCANCODE_J, "J"}, {SDL_SCANCODE_K, "K"}, {SDL_SCANCODE_L, "L"},
+      {SDL_SCANCODE_M, "M"}, {SDL_SCANCODE_N, "N"}, {SDL_SCANCODE_O, "O"}, {SDL_SCANCODE_P, "P"},
+      {SDL_SCANCODE_Q, "Q"}, {SDL_SCANCODE_R, "R"}, {SDL_SCANCODE_S, "S"}, {SDL_SCANCODE_T, "T"},
+      {SDL_SCANCODE_U, "U"}, {SDL_SCANCODE_V, "V"}, {SDL_SCANCODE_W, "W"}, {SDL_SCANCODE_X, "X"},
+      {SDL_SCANCODE_Y, "Y"}, {SDL_SCANCODE_Z, "Z"}, {SDL_SCANCODE_MINUS, "-"},
+      {SDL_SCANCODE_EQUALS, "="}, {SDL_SCANCODE_LEFTBRACKET, "["}, {SDL_SCANCODE_RIGHTBRACKET, "]"},
+      {SDL_SCANCODE_SEMICOLON, ";"}, {SDL_SCANCODE_APOSTROPHE, "'"}, {SDL_SCANCODE_GRAVE, "`"},
+      {SDL_SCANCODE_BACKSLASH, "\\"}, {SDL_SCANCODE_COMMA, ","}, {SDL_SCANCODE_PERIOD, "."},
+      {SDL_SCANCODE_SLASH, "/"}, {SDL_SCANCODE_BACKSPACE, "Backspace"}, {SDL_SCANCODE_TAB, "Tab"},
+      {SDL_SCANCODE_RETURN, "Enter"}, {SDL_SCANCODE_LCTRL, "Left Ctrl"},
+      {SDL_SCANCODE_LSHIFT, "Left Shift"}, {SDL_SCANCODE_RSHIFT, "Right Shift"},
+      {SDL_SCANCODE_SPACE, "Space"}, {SDL_SCANCODE_SPACE, " "}, {SDL_SCANCODE_CAPSLOCK, "Caps Lock"},
+      {SDL_SCANCODE_RCTRL, "Right Ctrl"}, {SDL_SCANCODE_INSERT, "Insert"},
+      {SDL_SCANCODE_DELETE, "Delete"}, {SDL_SCANCODE_HOME, "Home"}, {SDL_SCANCODE_END, "End"},
+      {SDL_SCANCODE_PAGEUP, "Page Up"}, {SDL_SCANCODE_PAGEDOWN, "Page Down"},
+      {SDL_SCANCODE_UP, "Up"}, {SDL_SCANCODE_DOWN, "Down"}, {SDL_SCANCODE_LEFT, "Left"},
+      {SDL_SCANCODE_RIGHT, "Right"}, {SDL_SCANCODE_F1, "F1"}, {SDL_SCANCODE_F2, "F2"},
+      {SDL_SCANCODE_F3, "F3"}, {SDL_SCANCODE_F4, "F4"}, {SDL_SCANCODE_F5, "F5"},
+      {SDL_SCANCODE_F6, "F6"}, {SDL_SCANCODE_F7, "F7"}, {SDL_SCANCODE_F8, "F8"},
+      {SDL_SCANCODE_F9, "F9"}, {SDL_SCANCODE_F10, "F10"}, {SDL_SCANCODE_F11, "F11"},
+      {SDL_SCANCODE_F12, "F12"}, {SDL_SCANCODE_PAUSE, "Pause"},
+      {SDL_SCANCODE_NUMLOCKCLEAR, "Num Lock"}, {SDL_SCANCODE_KP_DIVIDE, "Keypad /"},
+      {SDL_SCANCODE_KP_MULTIPLY, "Keypad *"}, {SDL_SCANCODE_KP_MINUS, "Keypad -"},
+      {SDL_SCANCODE_KP_7, "Keypad 7"}, {SDL_SCANCODE_KP_8, "Keypad 8"},
+      {SDL_SCANCODE_KP_9, "Keypad 9"}, {SDL_SCANCODE_KP_PLUS, "Keypad +"},
+      {SDL_SCANCODE_KP_4, "Keypad 4"}, {SDL_SCANCODE_KP_5, "Keypad 5"},
+      {SDL_SCANCODE_KP_6, "Keypad 6"}, {SDL_SCANCODE_KP_1, "Keypad 1"},
+      {SDL_SCANCODE_KP_2, "Keypad 2"}, {SDL_SCANCODE_KP_3, "Keypad 3"},
+      {SDL_SCANCODE_KP_ENTER, "Keypad Enter"}, {SDL_SCANCODE_KP_0, "Keypad 0"},
+      {SDL_SCANCODE_KP_PERIOD, "Keypad ."},
+  };
+  EXPECT_EQ(sizeof rows / sizeof rows[0], 98u);
+  wexo_set_key_name_provider(no_names);
+  for (const Row &r : rows) {
+    int scan = wexo_scan_from_sdl(r.sdl);
+    ASSERT_NE(scan, 0) << r.name;
+    EXPECT_EQ(code_of(r.name), 0x1000 | scan) << r.name;
+  }
+  // Known set-1 codes, the ones easiest to get wrong.
+  const std::pair<SDL_Scancode, int> fixed[] = {
+      {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_PAUSE, 0x45},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 0x145}, {SDL_SCANCODE_PRINTSCREEN, 0x137},
+      {SDL_SCANCODE_RALT, 0x138}, {SDL_SCANCODE_KP_ENTER, 0x11C}, {SDL_SCANCODE_KP_DIVIDE, 0x135},
+      {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_UNKNOWN, 0},
+  };
+  for (const auto &f : fixed) EXPECT_EQ(wexo_scan_from_sdl(f.first), f.second) << f.first;
+  // One SDL key per code, so that names can be asked for each code.
+  std::set<int> seen;
+  for (int sdl = 0; sdl < SDL_NUM_SCANCODES; sdl++) {
+    int scan = wexo_scan_from_sdl(sdl);
+    if (!scan) continue;
+    if (sdl != SDL_SCANCODE_NONUSHASH) {
+      EXPECT_TRUE(seen.insert(scan).second) << sdl;
+    }
+    EXPECT_EQ(wexo_scan_from_sdl(wexo_sdl_from_scan(scan)), scan);
+  }
+}
+
+TEST_F(KeyNames, EmptyNamesBindNothing) {
+  for (const Provider &p : providers) {
+    wexo_set_key_name_provider(p.fn);
+    int code = 77;
+    EXPECT_EQ(wexo_key_code(&code, ""), 0) << p.what;
+    EXPECT_EQ(wexo_binding_code(nullptr, &code, ""), 0) << p.what;
+    EXPECT_EQ(wexo_binding_code(nullptr, &code, nullptr), 0) << p.what;
+    EXPECT_EQ(code, 77);
+  }
+}
+
+TEST_F(KeyNames, LooseCompare) {
+  struct Case {
+    const char *a, *b;
+    int same;
+  };
+  const Case cases[] = {
+      {"left_shift", "LEFT SHIFT", 1}, {"a\tb", "A_B", 1}, {"ab", "a b", 0}, {"a  b", "a b", 0},
+      {"abc", "ab", 0},   {"", "", 1},  {"\xdc", "\xfc", 0}, {"Keypad .", "keypad .", 1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(wexo_name_compare(c.a, c.b) == 0, c.same == 1) << c.a << " / " << c.b;
+}
+
+TEST(Aliases, SecondAliasIsRefusedAndValuesResolveOnce) {
+  std::string before = platform_test_log();
+  EXPECT_EQ(wexo_alias_add("test-alias-x", "Mouse.axis[0]"), 1);
+  EXPECT_EQ(wexo_alias_add("test-alias-x", "Joystick1.axis[3]"), 0);
+  EXPECT_STREQ(wexo_alias_lookup("test-alias-x"), "Mouse.axis[0]");
+  const char *plain = "not an alias";
+  EXPECT_EQ(wexo_alias_lookup(plain), plain);
+  std::string log = platform_test_log();
+  if (!log.empty()) {
+    EXPECT_NE(log.find("Second alias for 'test-alias-x' ('Joystick1.axis[3]') ignored\n"),
+              std::string::npos);
+  }
+  // One level only: an alias of an alias does not reach the key.
+  ASSERT_EQ(wexo_alias_add("test-alias-b", "Space"), 1);
+  ASSERT_EQ(wexo_alias_add("test-alias-a", "test-alias-b"), 1);
+  int code = 0;
+  EXPECT_EQ(wexo_binding_code(nullptr, &code, "test-alias-b"), 1);
+  EXPECT_EQ(code, 0x1039);
+  EXPECT_EQ(wexo_binding_code(nullptr, &code, "test-alias-a"), 0);
+}
+
+TEST(Intern, SameTextSamePointer) {
+  char a[] = "Joystick1 button 3";
+  char b[] = "Joystick1 button 3";
+  const char *pa = wexo_intern(a);
+  EXPECT_EQ(pa, wexo_intern(b));
+  EXPECT_NE(pa, a);
+  EXPECT_STREQ(pa, a);
+  EXPECT_NE(wexo_intern("Joystick1 button 4"), pa);
+  EXPECT_EQ(wexo_intern(""), wexo_intern(""));
+}
+
+// ---- devices with a fake record -------------------------------------------------
+struct FakeCounts {
+  int activated, acquired, released;
+} counts;
+
+int fake_activate(InputDevice *) { return ++counts.activated, 1; }
+int fake_acquire(InputDevice *) { return ++counts.acquired, 1; }
+int fake_acquire_fails(InputDevice *) { return 0; }
+void fake_release(InputDevice *) { ++counts.released; }
+int fake_read(InputDevice *, int index) { return 1000 + index; }
+
+InputDevice *fake_device(WexoWindow *w, const char *name, int buttons, int axes) {
+  InputDevice *d = (InputDevice *)calloc(1, sizeof(InputDevice));
+  snprintf(d->name_text, sizeof d->name_text, "%s", name);
+  d->name = d->name_text;
+  d->id = wexo_device_id(w, d->name);
+  d->buttons = buttons;
+  d->axes = axes;
+  d->activate = fake_activate;
+  d->acquire = fake_acquire;
+  d->release = fake_release;
+  d->read_axis = fake_read;
+  wexo_device_add(w, d);
+  return d;
+}
+
+TEST(Devices, IdsAreHashedMaskedAndUnique) {
+  WexoWindow *w = wexo_window_alloc("t");
+  // "cursor": even letters c r o = 324, odd u s r = 346; 324 + 256 * 346 = 88900 = 0x15B44.
+  EXPECT_EQ(wexo_device_id(w, "cursor"), 0x5B440000);
+  // Bytes above 127 sum negative; the id still stays clear of the release bit.
+  EXPECT_EQ(wexo_device_id(w, "\xff\xff"), 0x7EFF0000);
+  InputDevice *a = fake_device(w, "Pad", 4, 0);
+  InputDevice *b = fake_device(w, "Pad", 4, 0);
+  EXPECT_NE(a->id, b->id);
+  EXPECT_EQ(b->id, (a->id + 0x10000) & 0x7FFF0000);
+  // The walk wraps within bits 16-30 and skips 0.
+  InputDevice *top = fake_device(w, "\xff\xff", 1, 0);
+  InputDevice *next = fake_device(w, "\xff\xff", 1, 0);
+  EXPECT_EQ(top->id, 0x7EFF0000);
+  EXPECT_EQ(next->id, 0x7F000000);
+  for (InputDevice *d = w->devices; d; d = d->next) {
+    EXPECT_EQ(d->id & 0x8000FFFF, 0);
+    EXPECT_NE(d->id, 0);
+  }
+  wexo_devices_close(w);
+  wexo_window_free(w);
+}
+
+TEST(Devices, ButtonBindingAndNames) {
+  WexoWindow *w = wexo_window_alloc("t");
+  InputDevice *joy = fake_device(w, "Joystick1", 4, 2);
+  std::string long63(63, 'L'), long64(64, 'L');
+  InputDevice *l63 = fake_device(w, long63.c_str(), 2, 0);
+  counts = {};
+  int c1 = 0, c2 = 0;
+  EXPECT_EQ(wexo_binding_code(w, &c1, "Joystick1.key[3]"), 1);
+  EXPECT_EQ(wexo_binding_code(w, &c2, "Joystick1 button 3"), 1);
+  EXPECT_EQ(c1, joy->id | 3);
+  EXPECT_EQ(c1, c2);
+  EXPECT_EQ(joy->active, 1);
+  EXPECT_EQ(counts.activated, 2);
+  int c = 0;
+  EXPECT_EQ(wexo_binding_code(w, &c, "Joystick1.key[4]"), 0);    // beyond the count
+  EXPECT_EQ(wexo_binding_code(w, &c, "Joystick1.key[256]"), 0);  // beyond 8 bits
+  EXPECT_EQ(wexo_binding_code(w, &c, "Joystick1.key[-1]"), 0);
+  EXPECT_EQ(wexo_binding_code(w, &c, "joystick1.key[0]"), 0);    // device names are exact
+  EXPECT_EQ(wexo_binding_code(w, &c, "Joystick2.key[0]"), 0);
+  // Names of device buttons read back to the same code.
+  const char *name = wexo_code_name(w, joy->id | 3);
+  EXPECT_STREQ(name, "Joystick1 button 3");
+  EXPECT_EQ(wexo_binding_code(w, &c, name), 1);
+  EXPECT_EQ(c, joy->id | 3);
+  name = wexo_code_name(w, l63->id | 1);
+  EXPECT_EQ(wexo_binding_code(w, &c, name), 1) << name;
+  EXPECT_EQ(c, l63->id | 1);
+  EXPECT_EQ(wexo_binding_code(w, &c, (long63 + ".key[1]").c_str()), 1);
+  // 64 characters are more than the binding texts read back; the roll call never
+  // makes such names.
+  fake_device(w, long64.c_str(), 2, 0);
+  EXPECT_EQ(wexo_binding_code(w, &c, (long64 + " button 1").c_str()), 0);
+  wexo_devices_close(w);
+  wexo_window_free(w);
+}
+
+TEST(Devices, AxesAcquireOnceAndReleaseOnce) {
+  WexoWindow *w = wexo_window_alloc("t");
+  InputDevice *d = fake_device(w, "Stick", 0, 3);
+  counts = {};
+  AxisHandle *a = wexo_axis_open(w, "Stick.axis[2]");
+  AxisHandle *b = wexo_axis_open(w, "Stick axis 2");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(counts.acquired, 1);
+  EXPECT_EQ(d->open_axes, 2);
+  EXPECT_EQ(wexo_axis_read(a), 1002);
+  EXPECT_EQ(wexo_axis_open(w, "Stick.axis[3]"), nullptr);
+  EXPECT_EQ(wexo_axis_open(w, "Stick.axis[-1]"), nullptr);
+  EXPECT_EQ(wexo_axis_open(w, "Other.axis[0]"), nullptr);
+  wexo_axis_close(a);
+  EXPECT_EQ(counts.released, 0);
+  wexo_axis_close(b);
+  EXPECT_EQ(counts.released, 1);
+  EXPECT_EQ(d->open_axes, 0);
+  // A refused acquisition gives no handle and leaves the count alone.
+  d->acquire = fake_acquire_fails;
+  EXPECT_EQ(wexo_axis_open(w, "Stick.axis[0]"), nullptr);
+  EXPECT_EQ(d->open_axes, 0);
+  // Closing the window releases devices with open axes once.
+  d->acquire = fake_acquire;
+  AxisHandle *c = wexo_axis_open(w, "Stick.axis[1]");
+  ASSERT_NE(c, nullptr);
+  free(c);  // the handle's device goes with the window
+  wexo_devices_close(w);
+  EXPECT_EQ(counts.released, 2);
+  EXPECT_EQ(w->devices, nullptr);
+  wexo_window_free(w);
+}
+
+TEST(Devices, CursorDeviceAndItsAliases) {
+  WexoWindow *w = wexo_window_alloc("t");
+  wexo_cursor_device_add(w);
+  ASSERT_NE(w->devices, nullptr);
+  EXPECT_STREQ(w->devices->name, "cursor");
+  EXPECT_STREQ(wexo_alias_lookup("cursor-x"), "cursor.axis[0]");
+  EXPECT_STREQ(wexo_alias_lookup("cursor-y"), "cursor.axis[1]");
+  AxisHandle *x = wexo_axis_open(w, "cursor-x");
+  AxisHandle *y = wexo_axis_open(w, "cursor.axis[1]");
+  EXPECT_NE(x, nullptr);
+  EXPECT_NE(y, nullptr);
+  EXPECT_EQ(wexo_axis_open(w, "cursor.axis[2]"), nullptr);
+  wexo_axis_close(x);
+  wexo_axis_close(y);
+  wexo_devices_close(w);
+  wexo_window_free(w);
+}
+
+// SDL's own names for the keys (layout-aware; the dummy driver's default layout
+// when there is no display).
+TEST(SdlKeyNames, NamesFromSdlRoundTrip) {
+  if (!platform_test_video()) GTEST_SKIP() << "no SDL video";
+  wexo_set_key_name_provider(nullptr);
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x101E), "A");
+  EXPECT_STREQ(wexo_code_name(nullptr, 0x1039), "Space");
+  EXPECT_EQ(code_of("n"), 0x1031);
+  EXPECT_EQ(code_of("m"), 0x1032);
+  EXPECT_EQ(code_of("enter"), 0x101C);
+  EXPECT_EQ(code_of("right ctrl"), 0x111D);
+  EXPECT_EQ(code_of("page up"), 0x1149);
+  std::set<std::string> names;
+  for (int s = 1; s < 512; s++) {
+    const char *name = wexo_code_name(nullptr, 0x1000 | s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(names.insert(name).second) << name;
+    int code = 0;
+    ASSERT_EQ(wexo_key_code(&code, name), 1) << name;
+    EXPECT_EQ(code, 0x1000 | s) << name;
+  }
+}
+
+}  // namespace
