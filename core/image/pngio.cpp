@@ -14,13 +14,45 @@
 #include "core/util/console.h"
 #include "core/util/util.h"
 
+// Chunk bookkeeping of a read: libpng buffers every chunk but IDAT whole before it looks
+// at it, so a damaged length must be refused here, before it becomes an allocation.
+struct PngChunkWatch {
+  uint64_t pos;          // bytes of the file delivered so far
+  uint64_t next_header;  // where the next chunk header starts
+  uint8_t header[8];
+};
+
+enum { PNG_MAX_ANCILLARY = 8 << 20 };
+
+static void watch_chunks(png_structp png, PngChunkWatch *w, const uint8_t *data, size_t n) {
+  uint64_t start = w->pos, end = w->pos + n;
+  while (w->next_header < end && w->next_header + 8 > start) {
+    for (uint64_t p = w->next_header > start ? w->next_header : start;
+         p < end && p < w->next_header + 8; p++)
+      w->header[p - w->next_header] = data[p - start];
+    if (w->next_header + 8 > end) break;
+    uint32_t len = (uint32_t)w->header[0] << 24 | (uint32_t)w->header[1] << 16 |
+                   (uint32_t)w->header[2] << 8 | w->header[3];
+    int idat = !memcmp(w->header + 4, "IDAT", 4);
+    if (len > 0x7fffffffu || (!idat && len > PNG_MAX_ANCILLARY)) png_error(png, "chunk too long");
+    w->next_header += 12 + (uint64_t)len;
+  }
+  w->pos = end;
+}
+
+struct PngSource {
+  Stream *s;
+  PngChunkWatch watch;
+};
+
 static void pngio_read_cb(png_structp png, png_bytep data, png_size_t length) {
-  Stream *s = (Stream *)png_get_io_ptr(png);
+  PngSource *src = (PngSource *)png_get_io_ptr(png);
   while (length > 0) {
     int want = length > (1u << 30) ? (1 << 30) : (int)length;
-    int n = fs_read(s, data, want);
+    int n = fs_read(src->s, data, want);
     // A short file is damage, never pixels left unset.
     if (n <= 0) png_error(png, "unexpected end of file");
+    watch_chunks(png, &src->watch, data, (size_t)n);
     data += n;
     length -= (png_size_t)n;
   }
@@ -48,6 +80,7 @@ static void png_quiet_warning(png_structp, png_const_charp) {}
 // Everything one decode owns, freed on every path.
 struct PngRead {
   Stream *s;
+  PngSource src;
   png_structp png;
   png_infop info, end;
   uint8_t *pixels;      // the caller's result on success
@@ -107,9 +140,14 @@ static int text_has(png_structp png, png_infop info, const char *marker) {
 }
 
 static void start_read(PngRead *r) {
-  png_set_read_fn(r->png, r->s, pngio_read_cb);
+  r->src.s = r->s;
+  r->src.watch.pos = 8;  // the signature is already read
+  r->src.watch.next_header = 8;
+  png_set_read_fn(r->png, &r->src, pngio_read_cb);
   png_set_sig_bytes(r->png, 8);
   png_set_user_limits(r->png, IMG_MAX_SIDE, IMG_MAX_SIDE);
+  png_set_chunk_malloc_max(r->png, PNG_MAX_ANCILLARY);
+  png_set_chunk_cache_max(r->png, 256);
   png_read_info(r->png, r->info);
 }
 
