@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -37,6 +38,16 @@ void write_file(const std::string &path, const std::string &text) {
 
 std::string fixture(const char *name) {
   return read_file(std::string(VL_FIXTURES) + "/config/" + name);
+}
+
+// A failing write logs; the first log line of a process fixes where the log goes, so
+// failures run in a child process and leave the log to the tests of the start-up.
+int config_write_in_child() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(config_write());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 // Options that the start-up builds from the data files and the display.
@@ -366,7 +377,7 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
 
   // The temporary name taken by a folder: the file cannot be made.
   ASSERT_EQ(mkdir((home + "config.tmp").c_str(), 0755), 0);
-  EXPECT_EQ(config_write(), 0);
+  EXPECT_EQ(config_write_in_child(), 0);
   EXPECT_EQ(read_file(home + "config"), before);
   struct stat st;
   ASSERT_EQ(stat((home + "config.tmp").c_str(), &st), 0);
@@ -376,7 +387,7 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
   // A read-only home folder (root writes regardless, so only checked as a user).
   if (geteuid() != 0) {
     chmod(home.c_str(), 0555);
-    EXPECT_EQ(config_write(), 0);
+    EXPECT_EQ(config_write_in_child(), 0);
     chmod(home.c_str(), 0755);
     EXPECT_EQ(read_file(home + "config"), before);
   }
