@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include "sim/bike/bike_fixture.h"
-#include "world/terrain/terrain_fixture.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
 
 namespace {
 
@@ -294,28 +296,80 @@ TEST_F(BikeBuild, MassSplitKeepsTheTotal) {
   bike_free(b);
 }
 
-// Every model placed on a start straight, then dropped: the joints hold their
-// anchors together while the bike falls and spins for 2 s.
+// The starter track's grid: its centre line starts at the starting gates.
+struct GridSlot {
+  float x, z, heading;
+};
+
+static bool starter_grid(GridSlot slots[BIKE_MODEL_COUNT]) {
+  std::string path = std::string(VL_BINARY_DIR) + "/track_rabbithill_line.txt";
+  FILE *f = fopen(path.c_str(), "r");
+  if (!f) return false;
+  float p[2][4];
+  int n = 0;
+  char line[256];
+  while (n < 2 && fgets(line, sizeof line, f))
+    if (line[0] != '#' && sscanf(line, "%f %f %f %f", &p[n][0], &p[n][1], &p[n][2], &p[n][3]) == 4)
+      n++;
+  fclose(f);
+  if (n < 2) return false;
+  float dx = p[1][0] - p[0][0], dz = p[1][1] - p[0][1], len = hypotf(dx, dz);
+  dx /= len;
+  dz /= len;
+  float heading = atan2f(-dx, -dz);
+  // the gates stand across the track, 3 ft apart, within its half width
+  for (int m = 0; m < BIKE_MODEL_COUNT; m++) {
+    float side = 3.0f * (m - (BIKE_MODEL_COUNT - 1) / 2.0f);
+    if (fabsf(side) > p[0][3]) return false;
+    slots[m] = {p[0][0] - dz * side, p[0][1] + dx * side, heading};
+  }
+  return true;
+}
+
+// Loaded by its path in the game folder, so that it does not matter which
+// data folders an earlier test of this program settled on.
+static Terrain *starter_terrain() {
+  Terrain *t = (Terrain *)calloc(1, sizeof(Terrain));
+  terrain_init(t);
+  if (terrain_load(t, VL_GAME_DIR "/rabbithill", 1) != 1) {
+    free(t);
+    return nullptr;
+  }
+  return t;
+}
+
+// Every model placed at a starting gate of the starter track, then dropped:
+// the joints hold their anchors together while the bike falls and spins for
+// 2 s, and freeing leaves nothing behind in the world.
 TEST_F(BikeBuild, EveryModelPlacesFallsAndFreesCleanly) {
-  Terrain *t = field_make(7, 2.0f, [](int i, int j) { return 10.0f + 0.05f * i - 0.02f * j; });
+  Terrain *t = starter_terrain();
+  ASSERT_NE(t, nullptr);
+  GridSlot grid[BIKE_MODEL_COUNT];
+  ASSERT_TRUE(starter_grid(grid));
   Bike *all[BIKE_MODEL_COUNT];
-  for (int m = 0; m < BIKE_MODEL_COUNT; m++) all[m] = make(bike_models[m].name);
+  for (int m = 0; m < BIKE_MODEL_COUNT; m++) {
+    all[m] = make(bike_models[m].name);
+    bike_place(t, all[m], grid[m].x, grid[m].z, grid[m].heading);
+  }
   EXPECT_EQ(world_object_count(w), BIKE_MODEL_COUNT * (BIKE_BODY_COUNT + BIKE_JOINT_COUNT));
   for (int m = 0; m < BIKE_MODEL_COUNT; m++) bike_free(all[m]);
   EXPECT_EQ(world_object_count(w), 0);
   for (int m = 0; m < BIKE_MODEL_COUNT; m++) {
     Bike *b = make(bike_models[m].name);
-    float x = 200.0f + 6.0f * (m % 8), z = 250.0f + 12.0f * (m / 8);
-    bike_place(t, b, x, z, 0.3f);
+    bike_place(t, b, grid[m].x, grid[m].z, grid[m].heading);
     EXPECT_GT(wheel_bottom_clearance(t, b, BIKE_FRONT_WHEEL), 0);
-    EXPECT_LT(wheel_bottom_clearance(t, b, BIKE_FRONT_WHEEL), 0.3);
+    EXPECT_LT(wheel_bottom_clearance(t, b, BIKE_FRONT_WHEEL), 1.0);
     EXPECT_GT(wheel_bottom_clearance(t, b, BIKE_REAR_WHEEL), 0);
+    EXPECT_LT(wheel_bottom_clearance(t, b, BIKE_REAR_WHEEL), 1.0);
     EXPECT_LT(bike_anchor_gap(b), 1e-5);
+    // facing along the track: the frame's forward (-z) is the travel direction
+    const dReal *R = dBodyGetRotation(b->body[BIKE_FRAME]);
+    EXPECT_NEAR(-R[2], -sinf(grid[m].heading), 1e-5);
+    EXPECT_NEAR(-R[10], -cosf(grid[m].heading), 1e-5);
     // tumble it: the frame spins and the wheels turn on their axles
     dBodySetAngularVel(b->body[BIKE_FRAME], 1.5, -0.5, 2.0);
     dBodySetAngularVel(b->body[BIKE_REAR_WHEEL], 30, 0, 0);
-    const dReal *p0 = dBodyGetPosition(b->body[BIKE_FRAME]);
-    double y0 = p0[1];
+    double y0 = dBodyGetPosition(b->body[BIKE_FRAME])[1];
     for (int i = 0; i < 256; i++) {
       dWorldStep(w, 1.0 / 128);
       ASSERT_TRUE(bike_finite(b)) << bike_models[m].name << " step " << i;
@@ -327,7 +381,8 @@ TEST_F(BikeBuild, EveryModelPlacesFallsAndFreesCleanly) {
     bike_free(b);
     EXPECT_EQ(world_object_count(w), 0);
   }
-  FieldDeleter()(t);
+  terrain_free(t);
+  free(t);
 }
 
 TEST(BikeNames, VariantNames) {
