@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +44,17 @@ std::string fixture(const char *name) {
 
 // A failing write logs; the first log line of a process fixes where the log goes, so
 // failures run in a child process and leave the log to the tests of the start-up.
-int config_write_in_child() {
+// With a file size limit, writes past it fail as on a full disk.
+int config_write_in_child(long size_limit = -1) {
   pid_t pid = fork();
-  if (pid == 0) _exit(config_write());
+  if (pid == 0) {
+    if (size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl = {(rlim_t)size_limit, (rlim_t)size_limit};
+      setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    _exit(config_write());
+  }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -383,6 +393,11 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
   ASSERT_EQ(stat((home + "config.tmp").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));  // and it is left alone
   rmdir((home + "config.tmp").c_str());
+
+  // The disk fills up part-way through the new file: the old one stays, the part goes.
+  EXPECT_EQ(config_write_in_child(100), 0);
+  EXPECT_EQ(read_file(home + "config"), before);
+  EXPECT_EQ(access((home + "config.tmp").c_str(), F_OK), -1);
 
   // A read-only home folder (root writes regardless, so only checked as a user).
   if (geteuid() != 0) {
