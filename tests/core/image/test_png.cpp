@@ -127,6 +127,16 @@ TEST(Png, CustomMipAtlas) {
   }
   free(px);
 
+  // In a one-pixel-wide atlas level 2 would sit right of the atlas: it is derived instead.
+  ASSERT_TRUE(pngio_read_texture(fixture("mip_custom_narrow.png").c_str(), &px, &w, &h, &ch));
+  ASSERT_EQ(w, 1);
+  ASSERT_EQ(h, 4);
+  const uint8_t want[7][4] = {{10, 200, 0, 255}, {10, 200, 0, 255}, {10, 200, 0, 255},
+                              {10, 200, 0, 255}, {50, 170, 50, 235}, {50, 170, 50, 235},
+                              {50, 170, 50, 235}};
+  for (int i = 0; i < 7; i++) EXPECT_EQ(0, memcmp(px + i * 4, want[i], 4)) << "pixel " << i;
+  free(px);
+
   // A height that is not 1.5 times a base height: warning, and the box filter's chain.
   con_clear();
   ASSERT_TRUE(pngio_read_texture(fixture("mip_custom_bad.png").c_str(), &px, &w, &h, &ch));
