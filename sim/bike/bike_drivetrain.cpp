@@ -8,7 +8,9 @@
 static const float bike_two_pi = 6.28318530717958647692f;
 
 static float bike_overall_ratio(const Bike *b) {
-  return b->model.gear_ratio[b->gear] * b->model.primary_ratio * b->final_drive;
+  // the gear may come from a packed state: never index outside the table
+  int gear = b->gear < 0 ? 0 : b->gear > BIKE_GEARS - 1 ? BIKE_GEARS - 1 : b->gear;
+  return b->model.gear_ratio[gear] * b->model.primary_ratio * b->final_drive;
 }
 
 float bike_engine_rpm(const Bike *b) { return b->engine_speed * 60.0f / bike_two_pi; }
@@ -100,7 +102,10 @@ void bike_drivetrain_step(Bike *b, int32_t tick) {
   // 8. engine
   b->engine_speed += BIKE_DT * (tq - t / R) / b->engine_inertia;
   float crank = b->crank_angle + BIKE_DT * b->engine_speed / R;
+  // Wrapping by steps never ends for an infinite angle and takes for ever for a
+  // huge one, which a blown-up engine speed gives: reduce those first.
   if (!isfinite(crank)) crank = 0;
+  else if (fabsf(crank) > 64.0f * (float)M_PI) crank = fmodf(crank, bike_two_pi);
   while (crank > (float)M_PI) crank -= bike_two_pi;
   while (crank < -(float)M_PI) crank += bike_two_pi;
   b->crank_angle = crank;

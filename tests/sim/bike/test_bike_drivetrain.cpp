@@ -367,3 +367,24 @@ TEST_F(BikeDrive, BrakesHoldTheBikeOnASlope) {
     bike_free(b);
   }
 }
+
+// A blown-up engine (after some other fault) must not hang the tick or read
+// outside the tables.
+TEST_F(BikeDrive, BlownUpEngineStateStaysBounded) {
+  struct Case { float speed, crank; int gear; } cases[] = {
+    {1e30f, 1e30f, 0}, {INFINITY, 0, 2}, {-INFINITY, 3, 1}, {NAN, NAN, 4}, {5e4f, -1e20f, 7},
+    {100, 1e9f, -3},
+  };
+  for (const Case &c : cases) {
+    Bike *b = make("crf250(2009)");
+    b->engine_speed = c.speed;
+    b->crank_angle = c.crank;
+    b->gear = c.gear;
+    b->clutch = 1;
+    bike_drivetrain_step(b, 0);
+    if (std::isfinite(b->crank_angle)) {
+      EXPECT_LE(fabsf(b->crank_angle), (float)M_PI + 1e-4f) << c.speed << " " << c.crank;
+    }
+    bike_free(b);
+  }
+}
