@@ -86,16 +86,17 @@ TEST(DataPack, RebuildMatchesTheExpectedDigest) {
   // The game's own start-up check, in a process of its own (the data folders are kept per run).
   std::string home = tmp.file("home");
   mkdir(home.c_str(), 0777);
-  EXPECT_EQ(run({"/proc/self/exe", "--gtest_filter=DataPackChild.*"},
+  EXPECT_EQ(run({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                 "--gtest_filter=DataPackChild.*"},
                 {"VL_PACK_CHILD=1", "VL_HOME=" + pack, "XDG_DATA_HOME=" + home, "VL_NO_DIALOGS=1",
                  "WEXO_LOGFILE=" + tmp.file("log.txt")}),
             0);
 }
 
-// Runs only inside the child process above.
-TEST(DataPackChild, GameAcceptsThePack) {
+// Runs only inside the child process above (disabled, so never on its own).
+TEST(DataPackChild, DISABLED_GameAcceptsThePack) {
   if (!getenv("VL_PACK_CHILD")) GTEST_SKIP() << "run by DataPack.RebuildMatchesTheExpectedDigest";
-  ASSERT_TRUE(fs_find_data());
+  ASSERT_TRUE(fs_find_data()) << "the game refuses the pack";
   struct Hud {
     const char *name;
     int w, h, channels;
