@@ -86,30 +86,60 @@ void wexo_post_event_now(WexoWindow *w, int code, int pressed) {
   wexo_post_event(w, code, pressed, s, us);
 }
 
-int wexo_next_event_timed(WexoWindow *w, int *code, int *pressed, int64_t *seconds, int32_t *microseconds) {
+// With the platform option "logevents" every event handed to the game is logged
+// with its name and stamp, for checking input from outside the process.
+static void log_event(WexoWindow *w, int code, int pressed, int64_t seconds, int32_t microseconds) {
+  static int on = -1;
+  if (on < 0) on = wexo_option_bool("logevents", 0);
+  if (!on) return;
+  const char *name = wexo_code_name(w, code);
+  wexo_log("Event 0x%x %s '%s' at %lld.%06d\n", (unsigned)code, pressed ? "down" : "up",
+           name ? name : "", (long long)seconds, (int)microseconds);
+}
+
+// Pump, take; when nothing is queued, poll the devices and take once more.
+static int next_event(WexoWindow *w, int *code, int *pressed, int64_t *seconds, int32_t *microseconds,
+                      int before, int64_t until_s, int32_t until_us) {
   if (!w) return 0;
+  int c = 0, p = 0;
+  int64_t s = 0;
+  int32_t us = 0;
   wexo_pump_messages(w);
-  {
-    std::lock_guard<std::mutex> lock(w->event_lock);
-    if (wexo_event_ring_take(&w->ring, code, pressed, seconds, microseconds)) return 1;
+  for (int pass = 0; pass < 2; pass++) {
+    if (pass) wexo_devices_poll(w->devices);
+    int got;
+    {
+      std::lock_guard<std::mutex> lock(w->event_lock);
+      if (before) {
+        if (w->ring.count) {  // the stamp of the event it may take, for the event log
+          s = w->ring.seconds[w->ring.head];
+          us = w->ring.microseconds[w->ring.head];
+        }
+        got = wexo_event_ring_take_before(&w->ring, &c, &p, until_s, until_us);
+      } else {
+        got = wexo_event_ring_take(&w->ring, &c, &p, &s, &us);
+      }
+    }
+    if (got) {
+      log_event(w, c, p, s, us);
+      if (code) *code = c;
+      if (pressed) *pressed = p;
+      if (seconds) *seconds = s;
+      if (microseconds) *microseconds = us;
+      return 1;
+    }
   }
-  wexo_devices_poll(w->devices);
-  std::lock_guard<std::mutex> lock(w->event_lock);
-  return wexo_event_ring_take(&w->ring, code, pressed, seconds, microseconds);
+  return 0;
+}
+
+int wexo_next_event_timed(WexoWindow *w, int *code, int *pressed, int64_t *seconds, int32_t *microseconds) {
+  return next_event(w, code, pressed, seconds, microseconds, 0, 0, 0);
 }
 
 int wexo_next_event(WexoWindow *w, int *code, int *pressed) {
-  return wexo_next_event_timed(w, code, pressed, nullptr, nullptr);
+  return next_event(w, code, pressed, nullptr, nullptr, 0, 0, 0);
 }
 
 int wexo_next_event_before(WexoWindow *w, int *code, int *pressed, int64_t seconds, int32_t microseconds) {
-  if (!w) return 0;
-  wexo_pump_messages(w);
-  {
-    std::lock_guard<std::mutex> lock(w->event_lock);
-    if (wexo_event_ring_take_before(&w->ring, code, pressed, seconds, microseconds)) return 1;
-  }
-  wexo_devices_poll(w->devices);
-  std::lock_guard<std::mutex> lock(w->event_lock);
-  return wexo_event_ring_take_before(&w->ring, code, pressed, seconds, microseconds);
+  return next_event(w, code, pressed, nullptr, nullptr, 1, seconds, microseconds);
 }
