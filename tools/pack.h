@@ -24,7 +24,8 @@ void pack_fail(PackCtx *ctx, const char *what);
 
 // Images. Pixels are rows top-down, channel bytes R, G, B[, A]. 1 or 0.
 // PNG, 8 bits; channels 3 without a comment goes through the game's own RGB writer, the
-// rest is written here with libpng. A non-null comment becomes a tEXt "Comment" chunk (e.g. "[mip_max_alpha]").
+// rest is written here with libpng. A non-null comment becomes a tEXt "Comment" chunk
+// (e.g. "[mip_max_alpha]").
 int pack_write_png(PackCtx *ctx, const char *name, const uint8_t *pixels, int w, int h,
                    int channels, const char *comment);
 // Raw PPM "P6" (channels 3) or PGM "P5" (channels 1), maximum 255.

@@ -133,7 +133,8 @@ static int text_has(png_structp png, png_infop info, const char *marker) {
   if (!png_get_text(png, info, &text, &n)) return 0;
   int found = 0;
   for (int i = 0; i < n; i++) {
-    if ((text[i].text && strstr(text[i].text, marker)) || (text[i].key && strstr(text[i].key, marker)))
+    if ((text[i].text && strstr(text[i].text, marker)) ||
+        (text[i].key && strstr(text[i].key, marker)))
       found = 1;
   }
   return found;
@@ -169,7 +170,8 @@ static int png_decode_texture(PngRead *r) {
   if ((type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) && depth < 8)
     png_set_expand_gray_1_2_4_to_8(r->png);
   if (depth == 16) png_set_strip_16(r->png);
-  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(r->png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(r->png);
   png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   // The rows must come out exactly as wide as the buffer expects.
@@ -179,7 +181,8 @@ static int png_decode_texture(PngRead *r) {
   for (int y = 0; y < r->h; y++) r->rows[y] = r->pixels + (size_t)y * r->w * r->channels;
   png_read_image(r->png, r->rows);
   png_read_end(r->png, r->end);
-  r->max_alpha = text_has(r->png, r->info, "[mip_max_alpha]") || text_has(r->png, r->end, "[mip_max_alpha]");
+  r->max_alpha =
+      text_has(r->png, r->info, "[mip_max_alpha]") || text_has(r->png, r->end, "[mip_max_alpha]");
   r->custom = text_has(r->png, r->info, "[mip_custom]") || text_has(r->png, r->end, "[mip_custom]");
   return 1;
 }

@@ -68,9 +68,9 @@ TEST(DataPack, RebuildMatchesTheExpectedDigest) {
       << "zzzz.saf changed: a new data release needs -DVORLANE_DATA_DIGEST=" << hex(digest)
       << " (and the default in CMakeLists.txt); built with " << VORLANE_DATA_DIGEST;
   // An independent digest of the same bytes.
-  ASSERT_EQ(run({"sh", "-c", "head -c 1048576 '" + pack + "/zzzz.saf' | openssl dgst -ripemd160 -r > '" +
-                                 tmp.file("dgst") + "'"}),
-            0);
+  std::string cmd = "head -c 1048576 '" + pack + "/zzzz.saf' | openssl dgst -ripemd160 -r > '" +
+                    tmp.file("dgst") + "'";
+  ASSERT_EQ(run({"sh", "-c", cmd}), 0);
   EXPECT_EQ(read_all(tmp.file("dgst")).substr(0, 40), hex(digest));
 
   // The archive holds no compressor output: its members are all raw formats.

@@ -273,7 +273,8 @@ TEST(PngGrey16, WriteAndReadBack) {
   // ImageMagick reads the file on its own; its big-endian raw dump must give the samples.
   std::string raw = tmp.file("raw.gray");
   std::string out = "GRAY:" + raw;
-  const char *conv[] = {"convert", path.c_str(), "-depth", "16", "-endian", "MSB", out.c_str(), nullptr};
+  const char *conv[] = {"convert", path.c_str(), "-depth", "16", "-endian", "MSB",
+                        out.c_str(), nullptr};
   ASSERT_EQ(run_argv(conv), 0);
   std::string bytes = read_all(raw);
   ASSERT_EQ(bytes.size(), s.size() * 2);
