@@ -70,10 +70,9 @@ void terrain_free(Terrain *t) {
   terrain_init(t);
 }
 
-static int bad_header(Stream *s) {
+static int bad_header(void) {
   con_print("Bad height field parameters");
   con_print("Error reading heights");
-  fs_close(s);
   return 0;
 }
 
@@ -236,30 +235,13 @@ static int read_shadows(Terrain *t, const char *folder) {
   return 1;
 }
 
-int terrain_load(Terrain *t, const char *folder, int method) {
-  if (t->heights) terrain_free(t);
-  t->heights = t->lod_error = t->lod_error_back = nullptr;
-  t->low_detail_textures = nullptr;
-  t->shading = t->shadows = t->tile_map = nullptr;
-  t->lod_active = t->low_detail_dirty = t->shading_block_dirty = nullptr;
-  t->shading_block_textures = nullptr;
-  memset(t->tile_textures, 0, sizeof t->tile_textures);
-  memset(&t->decals, 0, sizeof t->decals);
-  t->render_method = 0;
-  t->framebuffer = 0;
-  t->draw_count = 0;
-  t->heights_modified = 0;
-  t->edit_lock = 0;
-  t->texture_dim = 128;
-  t->camera_cell_x = t->camera_cell_z = -1000000;
+int terrain_max_levels = TERRAIN_MAX_LEVELS;
 
-  // 2. header
-  Stream *s = track_open_file(folder, "terrain.hf", "rb", 1);
-  if (!s) return 0;
+int terrain_read_heightfield(Terrain *t, Stream *s, const char *folder) {
   int levels = 0;
   float spacing = 0.0f, lo = 0.0f, hi = 0.0f;
-  if (fs_scanf(s, "%d %f %f %f ", &levels, &spacing, &lo, &hi) != 4) return bad_header(s);
-  if (!header_ok(levels, spacing, lo, hi)) return bad_header(s);
+  if (fs_scanf(s, "%d %f %f %f ", &levels, &spacing, &lo, &hi) != 4) return bad_header();
+  if (!header_ok(levels, spacing, lo, hi) || levels > terrain_max_levels) return bad_header();
   int r = 1 << levels, n = 2 * r + 1;
   t->levels = levels;
   t->spacing = spacing;
@@ -279,15 +261,11 @@ int terrain_load(Terrain *t, const char *folder, int method) {
   t->lod_active = (uint32_t *)alloc_zero((size_t)((nodes + 31) / 32) * 4);
   t->heights = (float *)alloc_zero((size_t)n * n * sizeof(float));
 
-  // 3. heights
   Ripemd160Context md;
   rmd160_init(&md);
   if (fs_peek(s) == ':') {
     fs_getc(s);
-    if (!read_raw_heights(t, s, &md)) {
-      fs_close(s);
-      return fail(t, "Error reading heights");
-    }
+    if (!read_raw_heights(t, s, &md)) return fail(t, "Error reading heights");
   } else {
     read_png_heights(t, folder, &md);
   }
@@ -297,12 +275,36 @@ int terrain_load(Terrain *t, const char *folder, int method) {
     for (int k = 0; k < 20; k++) snprintf(hex + 2 * k, 3, "%02x", md.digest[k]);
     wexo_log("%s\n", hex);
   }
-
-  // 4. level-of-detail errors
   t->lod_error = (float *)alloc_zero((size_t)nodes * sizeof(float));
   t->lod_error_back = (float *)alloc_zero((size_t)nodes * sizeof(float));
   terrain_update_errors(t, INT_MAX);
+  return 1;
+}
+
+int terrain_load(Terrain *t, const char *folder, int method) {
+  if (t->heights) terrain_free(t);
+  t->heights = t->lod_error = t->lod_error_back = nullptr;
+  t->low_detail_textures = nullptr;
+  t->shading = t->shadows = t->tile_map = nullptr;
+  t->lod_active = t->low_detail_dirty = t->shading_block_dirty = nullptr;
+  t->shading_block_textures = nullptr;
+  memset(t->tile_textures, 0, sizeof t->tile_textures);
+  memset(&t->decals, 0, sizeof t->decals);
+  t->render_method = 0;
+  t->framebuffer = 0;
+  t->draw_count = 0;
+  t->heights_modified = 0;
+  t->edit_lock = 0;
+  t->texture_dim = 128;
+  t->camera_cell_x = t->camera_cell_z = -1000000;
+
+  // 2.-4. header, heights, level-of-detail errors
+  Stream *s = track_open_file(folder, "terrain.hf", "rb", 1);
+  if (!s) return 0;
+  int ok = terrain_read_heightfield(t, s, folder);
   fs_close(s);
+  if (!ok) return 0;
+  int levels = t->levels, r = 1 << levels, n = t->verts_per_side;
 
   // 5. render method
   int chosen = 1;

@@ -21,6 +21,13 @@ struct TerrainTri {
 };
 int terrain_pick_triangle(const Terrain *t, float x, float z, TerrainTri *tri);
 
+// Header, heights and level-of-detail errors from an open "terrain.hf"; the
+// heights come from folder + "/terrain.png" when no ":" samples follow. 1, or
+// 0 after the message (the record is then unloaded).
+int terrain_read_heightfield(Terrain *t, Stream *s, const char *folder);
+// Largest levels a height field may have (tests and fuzzers lower it).
+extern int terrain_max_levels;
+
 // Decals of the record: the "decals" reader (creates the vector and grid),
 // its writer (1 when every line was written) and the release of both.
 int terrain_decals_read(Terrain *t, Stream *s);
