@@ -127,6 +127,7 @@ void wexo_dinput_init(WexoWindow *w) {
   }
   // Controllers only count while the game has focus, as a foreground device would.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+  wexo_sdl_prepare();
   if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
   // Only controllers are enumerated; there is no separate mouse device, so the
   // "mouse-*" aliases below never resolve (as with "dinputsticksonly" on).

@@ -183,7 +183,7 @@ TEST_F(Window, ResizeAndModeRequestsReachTheNextFrame) {
   }
   EXPECT_EQ(f->width, 320);
   EXPECT_EQ(f->height, 240);
-  // A windowed request with a size that does not fit 16 bits is clamped, not garbled.
+  // A windowed request takes effect at a later pump, before a later frame.
   EXPECT_EQ(wexo_request_mode(w, 400, 300, 0), 1);
   for (int i = 0; i < 200; i++) {
     collect(w, 0);
@@ -196,6 +196,41 @@ TEST_F(Window, ResizeAndModeRequestsReachTheNextFrame) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->width, 400);
   EXPECT_EQ(f->height, 300);
+}
+
+// Waits for a frame of that width; returns its size.
+std::pair<int, int> frame_of_width(WexoWindow *w, int width) {
+  std::pair<int, int> size{-1, -1};
+  for (int i = 0; i < 300; i++) {
+    collect(w, 0);
+    FrameInfo *f = wexo_gl_begin_frame(w);
+    if (f) {
+      size = {f->width, f->height};
+      wexo_gl_end_frame(w);
+      if (f->width == width) break;
+    }
+    SDL_Delay(5);
+  }
+  return size;
+}
+
+TEST_F(Window, FullscreenAndBack) {
+  // The virtual screen offers only its desktop mode: 800x600 is best served by it.
+  EXPECT_EQ(wexo_request_mode(w, 800, 600, WEXO_FLAG_FULLSCREEN), 1);
+  int dw = wexo_display_modes()[0].width, dh = wexo_display_modes()[0].height;
+  EXPECT_EQ(frame_of_width(w, dw), std::make_pair(dw, dh));
+  EXPECT_TRUE(w->flags & WEXO_WF_FULLSCREEN);
+  EXPECT_EQ(w->fullscreen_width, dw);
+  EXPECT_EQ(wexo_request_mode(w, 640, 480, 0), 1);
+  EXPECT_EQ(frame_of_width(w, 640), std::make_pair(640, 480));
+  EXPECT_FALSE(w->flags & WEXO_WF_FULLSCREEN);
+}
+
+TEST_F(Window, HiddenWindowDrawsNothing) {
+  SDL_HideWindow(w->handle);
+  EXPECT_EQ(wexo_gl_begin_frame(w), nullptr);
+  SDL_ShowWindow(w->handle);
+  EXPECT_EQ(frame_of_width(w, 640), std::make_pair(640, 480));
 }
 
 TEST_F(Window, CursorAxesAreClientPixels) {
