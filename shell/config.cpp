@@ -13,6 +13,7 @@
 #include "core/util/util.h"
 #include "platform/wexo.h"
 #include "shell/capture.h"
+#include "sim/bike/bike.h"
 #include "shell/config.h"
 #include "shell/config_local.h"
 
@@ -97,17 +98,6 @@ int binding_parse(ControlSetting *s, const char *value) {
 
 // ---- reading --------------------------------------------------------------------------------
 
-// Names the bike models had before the year variants existed.
-static const char *bike_rename(const char *name) {
-  static const char *const renames[4][2] = {{"crf250", "crf250(2008)"},
-                                            {"kx250f", "kx250f(2008)"},
-                                            {"rmz250", "rmz250(2008)"},
-                                            {"yz250f", "yz250f(2008)"}};
-  for (int i = 0; i < 4; i++)
-    if (strcmp(name, renames[i][0]) == 0) return renames[i][1];
-  return name;
-}
-
 static int apply_entry(const CfgKey *e, const char *value) {
   switch (e->kind) {
     case CFG_INT:
@@ -152,7 +142,8 @@ int config_apply(const char *key, const char *value) {
     }
     if (strcmp(key, e->key) != 0) continue;
     if (e->record == &cfg_bike) {
-      if (!ui_choice_set(&cfg_bike, bike_rename(value))) return 0;
+      // Names from before the year variants map to the "(2008)" rows.
+      if (!ui_choice_set(&cfg_bike, bike_model_rename(value))) return 0;
       // The Bike Graphics options belong to the bike: rebuild them and start over.
       skin_list_build(cfg_bike_prefix(cfg_bike.current), 2);
       cfg_bike_texture.current = 0;
