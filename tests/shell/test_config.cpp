@@ -17,6 +17,7 @@
 #include "core/files/files.h"
 #include "core/files/files_local.h"
 #include "shell/config.h"
+#include "sim/bike/bike.h"
 
 namespace {
 
@@ -420,6 +421,20 @@ TEST_F(Config, FileInTheDataFolderIsReadWhenHomeHasNone) {
   EXPECT_EQ(cfg_laps.value, 3);  // the home folder's copy wins
   ASSERT_EQ(config_write(), 1);
   EXPECT_EQ(read_file(data + "config"), "laps=12\n");  // written to the home folder only
+}
+
+}  // namespace
+
+namespace {
+
+// The "Bike" options are names the bike table knows, so a chosen bike is always built.
+TEST(ConfigBikes, EveryOptionIsABikeModel) {
+  for (int i = 0; i < CFG_BIKES; i++) {
+    EXPECT_NE(bike_model_find(cfg_bike_names[i]), nullptr) << cfg_bike_names[i];
+    EXPECT_NE(cfg_bike_prefix(i), nullptr);
+  }
+  EXPECT_EQ(cfg_bike_prefix(CFG_BIKES), nullptr);
+  EXPECT_EQ(cfg_bike_prefix(-1), nullptr);
 }
 
 }  // namespace
