@@ -303,7 +303,8 @@ void bike_fork_setup_set(Bike *b, float compression, float rebound, float spring
 void bike_shock_setup_set(Bike *b, float compression, float rebound, float spring, float preload);
 void bike_rider_springs_set(Bike *b, float vertical, float forward);
 void bike_rider_dampers_set(Bike *b, float vertical, float forward);
-// Share x of the rider mass on the rider body, the rest on the frame (x unclamped).
+// Share x of the rider mass on the rider body, the rest on the frame (x unclamped);
+// a split that would leave either body without a positive mass is ignored.
 void bike_rider_mass_split_set(Bike *b, float x);
 // Robot personality by name; unknown names give 1 and a log line.
 void bike_set_personality(Bike *b, const char *name);

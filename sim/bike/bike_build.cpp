@@ -87,8 +87,11 @@ static void bike_set_swingarm_mass(Bike *b) {
 
 void bike_rider_mass_split_set(Bike *b, float x) {
   double rider = b->model.rider_mass;
-  bike_set_frame_mass(b, (1.0 - x) * rider + b->model.frame_mass);
-  bike_set_rider_mass(b, x * rider);
+  double frame_total = (1.0 - x) * rider + b->model.frame_mass, rider_total = x * rider;
+  // ODE aborts the program on a mass that is not positive: keep the old split
+  if (!(frame_total > 0) || !(rider_total > 0)) return;
+  bike_set_frame_mass(b, frame_total);
+  bike_set_rider_mass(b, rider_total);
 }
 
 static const float *bike_rest_position(const Bike *b, int body) {

@@ -293,6 +293,14 @@ TEST_F(BikeBuild, MassSplitKeepsTheTotal) {
   double sum = 0;
   for (int i = 0; i < BIKE_BODY_COUNT; i++) sum += body_mass(b, i);
   EXPECT_NEAR(sum, b->total_mass, 1e-5);
+  // beyond 1 is allowed while the frame keeps a mass
+  bike_rider_mass_split_set(b, 1.5f);
+  EXPECT_NEAR(body_mass(b, BIKE_RIDER), 1.5 * 4.6875, 1e-5);
+  // splits that would give a body no mass (ODE would abort) change nothing
+  for (float bad : {0.0f, -0.5f, 3.0f, NAN}) {
+    bike_rider_mass_split_set(b, bad);
+    EXPECT_NEAR(body_mass(b, BIKE_RIDER), 1.5 * 4.6875, 1e-5) << bad;
+  }
   bike_free(b);
 }
 
