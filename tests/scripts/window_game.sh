@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built game in a window on a virtual X display: the screen shows the clear colour,
 # keys sent through the X server reach the game as events with their codes, names and
-# rising time stamps, and both the close box and SIGTERM end it through the shut-down
-# with exit code 0.
+# rising time stamps, and the close box, SIGTERM and SIGINT each end it through the
+# shut-down with exit code 0.
 set -u
 game=$1
 if [ -z "${DISPLAY:-}" ]; then
@@ -124,10 +124,12 @@ close_box "$wid" || die "could not send the close request"
 wait_exit "close box"
 grep -q "Event 0xdead down 'Close'" "$log" || die "no close event in the log"
 
-# ---- run 2: SIGTERM ------------------------------------------------------------------
-start_game
-kill -TERM $pid
-wait_exit "SIGTERM"
+# ---- runs 2 and 3: SIGTERM and SIGINT ask for the same orderly end ---------------------
+for sig in TERM INT; do
+  start_game
+  kill -$sig $pid
+  wait_exit "SIG$sig"
+done
 
 echo "window_game: ok"
 exit $fail
