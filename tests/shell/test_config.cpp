@@ -412,6 +412,12 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
   EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
 }
 
+TEST_F(Config, FirstWriteMakesTheHomeFolder) {
+  ASSERT_EQ(rmdir(home.c_str()), 0);
+  EXPECT_EQ(config_write(), 1);
+  EXPECT_EQ(read_file(home + "config"), fixture("default_config"));
+}
+
 TEST_F(Config, FileInTheDataFolderIsReadWhenHomeHasNone) {
   write_file(data + "config", "laps=12\n");
   config_read();
