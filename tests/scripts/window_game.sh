@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "SKIP: no display"
   exit 0
 fi
-for t in xdotool import convert python3 flock; do
+for t in xdotool import convert flock; do
   command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
 done
 # One test at a time sends input on this display (a new window takes the focus).
@@ -120,9 +120,15 @@ done
 awk '/ Event 0x/ { t = $NF + 0; if (n++ && t < last) bad = 1; last = t } END { exit bad }' "$log" \
   || die "event stamps go back"
 
-close_box "$wid" || die "could not send the close request"
-wait_exit "close box"
-grep -q "Event 0xdead down 'Close'" "$log" || die "no close event in the log"
+if command -v python3 >/dev/null; then
+  close_box "$wid" || die "could not send the close request"
+  wait_exit "close box"
+  grep -q "Event 0xdead down 'Close'" "$log" || die "no close event in the log"
+else
+  echo "note: python3 is not installed, the close box is not tried"
+  kill -TERM $pid
+  wait_exit "SIGTERM"
+fi
 
 # ---- runs 2 and 3: SIGTERM and SIGINT ask for the same orderly end ---------------------
 for sig in TERM INT; do
