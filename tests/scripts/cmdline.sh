@@ -27,9 +27,14 @@ expect 1 "Bad arg for --lod-bias" --lod-bias
 expect 1 "Too many files!" one.vldemo two.vldemo
 expect 1 "Bad arg for --chase-center" --chase-center 1,2
 
-# The log names the home folder's lastlog.txt and holds no data error.
+# The start-up data check passed on the starter pack: the log is in the home
+# folder and holds no data error.
 if ! grep -q "Logfile" "$home/Vorlane/lastlog.txt" 2>/dev/null; then
   echo "FAIL: no log in $home/Vorlane/lastlog.txt"
+  fail=1
+fi
+if grep -q "Can't find game data" "$home/Vorlane/lastlog.txt" 2>/dev/null; then
+  echo "FAIL: the data check failed on the starter pack"
   fail=1
 fi
 exit $fail
