@@ -1,0 +1,226 @@
+// Terrain walks, the tyre contact and the force model's helpers.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "race/race.h"
+#include "sim/bike/bike.h"
+#include "sim/physics/physics.h"
+#include "sim/ride_harness.h"
+#include "world/terrain/terrain.h"
+
+namespace {
+
+const float kPi = 3.14159265f;
+
+struct Physics : ::testing::Test {
+  void SetUp() override {
+    ride_begin();
+    ride_flat_field(1.0f);
+  }
+  void TearDown() override { ride_end(); }
+  dBodyID body_at(float x, float y, float z) {
+    dBodyID b = dBodyCreate(world);
+    dMass m;
+    dMassSetSphereTotal(&m, 1.0, 0.5);
+    dBodySetMass(b, &m);
+    dBodySetPosition(b, x, y, z);
+    return b;
+  }
+  WheelContact wheel_at(float x, float y, float z) {
+    WheelContact w = {};
+    w.body = body_at(x, y, z);
+    w.axle[0] = 1;
+    w.R = 0.833333f;
+    w.r = 0.333333f;
+    return w;
+  }
+};
+
+TEST(SoftParams, SinglePrecisionFormula) {
+  double erp, cfm;
+  physics_soft_params(2500.0f, 250.0f, &erp, &cfm);
+  float c = 1.0f / (2500.0f / 128.0f + 250.0f);
+  EXPECT_EQ(cfm, (double)c);
+  EXPECT_EQ(erp, (double)((1.0f / 128.0f) * 2500.0f * c));
+  physics_soft_params(0.0f, 0.0f, &erp, &cfm);  // nothing to divide by: finite, soft
+  EXPECT_TRUE(isfinite(erp) && isfinite(cfm));
+}
+
+TEST_F(Physics, MotorForceConvention) {
+  dBodyID a = body_at(0, 5, 0), b = body_at(0, 5, 1);
+  dJointID h = dJointCreateHinge(world, 0);
+  dJointAttach(h, a, b);
+  dJointID s = dJointCreateSlider(world, 0);
+  dJointAttach(s, a, b);
+  struct { float f; double vel, fmax; } cases[] = {{-12.5f, -1000, 12.5}, {0.0f, 1000, 0}, {7.0f, 1000, 7}};
+  for (const auto &k : cases) {
+    physics_hinge_force(h, k.f);
+    physics_slider_force(s, k.f);
+    EXPECT_EQ(dJointGetHingeParam(h, dParamVel), k.vel);
+    EXPECT_EQ(dJointGetHingeParam(h, dParamFMax), k.fmax);
+    EXPECT_EQ(dJointGetSliderParam(s, dParamVel), k.vel);
+    EXPECT_EQ(dJointGetSliderParam(s, dParamFMax), k.fmax);
+  }
+}
+
+TEST_F(Physics, WheelOnFlatGroundContactAndDepth) {
+  WheelContact w = wheel_at(500, 0.833333f - 0.1f, 500);
+  float p[3], n[3], d;
+  ASSERT_EQ(wheel_terrain_deepest(terrain, &w, p, n, &d), 1);
+  EXPECT_NEAR(d, 0.433333f, 1e-4f);
+  EXPECT_NEAR(n[1], 1.0f, 1e-6f);
+  ASSERT_EQ(wheel_ground_contact(terrain, &w, 1.0f), 1);
+  EXPECT_NEAR(w.depth, 0.433333f, 1e-4f);
+  dBodySetPosition(w.body, 500, 3, 500);
+  EXPECT_EQ(wheel_ground_contact(terrain, &w, 1.0f), 0);
+  EXPECT_EQ(w.depth, 0.0f);
+}
+
+TEST_F(Physics, WalkOnACellCornerSeesBothSides) {
+  // A ridge of vertices at x = 1024 ft (i = 128): a sphere centred on the
+  // corner must find the raised vertex whichever cell owns it.
+  int n = terrain->verts_per_side;
+  for (int j = 0; j < n; j++) terrain->heights[j * n + 128] = 0.5f;
+  float c[3] = {1024.0f, 1.0f, 1024.0f}, p[3], nn[3], d;
+  ASSERT_EQ(sphere_terrain_deepest(terrain, c, 0.75f, p, nn, &d), 1);
+  EXPECT_NEAR(d, 0.25f, 1e-4f);
+  // Off the field the edge heights continue flat: a sphere far outside still lands.
+  float out[3] = {-50.0f, 0.2f, -50.0f};
+  ASSERT_EQ(sphere_terrain_deepest(terrain, out, 0.5f, p, nn, &d), 1);
+  EXPECT_NEAR(d, 0.3f, 1e-5f);
+}
+
+TEST_F(Physics, NormalsNeverPointDownAndStayUnit) {
+  // A 3 ft step over half a foot: wheels pressed against its edge and face.
+  terrain->spacing = 0.5f;
+  int n = terrain->verts_per_side;
+  for (int j = 0; j < n; j++)
+    for (int i = 101; i < n; i++) terrain->heights[j * n + i] = 3.0f;
+  for (int k = 0; k < 60; k++) {
+    WheelContact w = wheel_at(49.0f + 0.05f * k, 0.5f + 0.06f * k, 60.0f);
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, 0, 1, 0, kPi / 2 * (k % 3) / 2);
+    dBodySetRotation(w.body, R);
+    float p[3], nn[3], d;
+    if (!wheel_terrain_deepest(terrain, &w, p, nn, &d)) continue;
+    EXPECT_GE(nn[1], 0.0f) << k;
+    EXPECT_NEAR(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2], 1.0f, 1e-5f) << k;
+    EXPECT_TRUE(isfinite(d) && isfinite(p[0]) && isfinite(p[1]) && isfinite(p[2])) << k;
+  }
+}
+
+TEST_F(Physics, NonFiniteWheelGivesNoContact) {
+  WheelContact w = wheel_at(500, 0.5f, 500);
+  dBodySetPosition(w.body, NAN, 0.5, 500);
+  float p[3], n[3], d;
+  EXPECT_EQ(wheel_terrain_deepest(terrain, &w, p, n, &d), 0);
+  dBodySetPosition(w.body, 1e30, 0.5, 500);
+  EXPECT_EQ(wheel_terrain_deepest(terrain, &w, p, n, &d), 0);
+}
+
+TEST_F(Physics, RollingResistanceFadesBelowOneFootPerSecond) {
+  float force[2];
+  for (int k = 0; k < 2; k++) {
+    WheelContact w = wheel_at(700, 0.833333f + 0.333333f - 0.1f, 700);
+    dBodySetLinearVel(w.body, k == 0 ? 0.5 : 3.0, 0, 0);
+    ASSERT_EQ(wheel_ground_contact(terrain, &w, 1.0f), 1);
+    force[k] = (float)dBodyGetForce(w.body)[0];
+  }
+  // Default tile: A = 5 at the surface, B = 15 at full compression.
+  float q = 0.1f / 0.333333f, coeff = 5.0f + (15.0f - 5.0f) * q;
+  EXPECT_NEAR(force[0], -0.5f * coeff, 1e-3f);
+  EXPECT_NEAR(force[1], -coeff, 1e-3f);
+}
+
+TEST_F(Physics, RollAngleSignsAndDegeneratePoses) {
+  dBodyID b = body_at(0, 5, 0);
+  struct { float ax, ay, az, angle, roll; } cases[] = {
+      {0, 0, 1, 0.0f, 0.0f},
+      {0, 0, 1, 0.3f, 0.3f},           // right side up: leaning left
+      {0, 0, 1, -0.3f, -0.3f},
+      {0, 0, 1, -kPi / 2, -kPi / 2},   // lying on its right side
+      {0, 1, 0, 1.0f, 0.0f},           // heading alone changes nothing
+      {0, 0, 1, kPi, 0.0f},            // upside down reads like upright
+  };
+  for (const auto &k : cases) {
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, k.ax, k.ay, k.az, k.angle);
+    dBodySetRotation(b, R);
+    EXPECT_NEAR(bike_roll_angle(b), k.roll, 1e-4f) << k.angle;
+  }
+  dMatrix3 R;
+  dRFromAxisAndAngle(R, 1, 0, 0, kPi / 2);  // nose straight up
+  dBodySetRotation(b, R);
+  EXPECT_TRUE(isfinite(bike_roll_angle(b)));
+}
+
+TEST_F(Physics, MatchVelocityPushesHorizontallyOnly) {
+  dBodyID b = body_at(0, 5, 0);
+  dBodySetLinearVel(b, 3, 2, 0);
+  float target[3] = {0, 0, 0};
+  bike_body_match_velocity(b, 1000.0f, target);
+  float dv = sqrtf(13.0f), k = fminf((dv - 0.25f) * 0.8f, 1.0f);
+  EXPECT_NEAR(dBodyGetForce(b)[0], -3.0f * k * 1000.0f / dv, 1e-3);
+  EXPECT_EQ(dBodyGetForce(b)[1], 0.0);
+  dBodySetForce(b, 0, 0, 0);
+  dBodySetLinearVel(b, 0.2, 0, 0);  // within a quarter foot per second: nothing
+  bike_body_match_velocity(b, 1000.0f, target);
+  EXPECT_EQ(dBodyGetForce(b)[0], 0.0);
+}
+
+TEST_F(Physics, SteerControllerDeadBandsAndLimits) {
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  EXPECT_EQ(bike_steer_controller(bike, 0.02f), 0.0f);  // inside the 1/32 rad dead band
+  EXPECT_FLOAT_EQ(bike_steer_controller(bike, 0.2f), 2.0f / 3.0f);
+  EXPECT_FLOAT_EQ(bike_steer_controller(bike, -0.2f), -2.0f / 3.0f);
+  float small = bike_steer_controller(bike, 0.05f);  // (8 * (0.05 - 1/32) - 1/2400) / 2
+  EXPECT_NEAR(small, (8.0f * (0.05f - 1.0f / 32.0f) - 1.0f / 2400.0f) * 0.5f, 1e-5f);
+  EXPECT_EQ(bike_front_slip_angle(bike), 0.0f);  // standing still
+}
+
+TEST_F(Physics, PassiveStepOnlyClearsAccumulators) {
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  for (int i = 0; i < BIKE_BODY_COUNT; i++) {
+    dBodyAddForce(bike->body[i], 1, 2, 3);
+    dBodyAddTorque(bike->body[i], 4, 5, 6);
+  }
+  bike->throttle = 1;
+  bike_physics_step(bike, 0);
+  for (int i = 0; i < BIKE_BODY_COUNT; i++) {
+    EXPECT_EQ(dBodyGetForce(bike->body[i])[1], 0.0);
+    EXPECT_EQ(dBodyGetTorque(bike->body[i])[2], 0.0);
+  }
+  EXPECT_EQ(bike->engine_speed, 0.0f);  // the drivetrain did not run
+}
+
+TEST_F(Physics, FullyExtendedSuspensionGivesNoSpringForce) {
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  bike_translate(bike, 0, 10, 0);  // in the air, both ends at full extension
+  bike->fork_preload = 0.08f;
+  bike->shock_preload = 0.02f;
+  bike_physics_step(bike, 1);
+  EXPECT_EQ(dJointGetSliderParam(bike->joint[BIKE_FORK_SLIDER], dParamFMax), 0.0);
+  EXPECT_EQ(dJointGetHingeParam(bike->joint[BIKE_SWINGARM_HINGE], dParamFMax), 0.0);
+}
+
+TEST_F(Physics, RiderVelocityRingTakesTheTickSlot) {
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  race_tick = 6;
+  dBodySetLinearVel(bike->body[BIKE_RIDER], 1, 2, 3);
+  bike_physics_step(bike, 1);
+  EXPECT_EQ(bike->rider_vel_ring[2][0], 1.0f);
+  EXPECT_EQ(bike->rider_vel_ring[2][2], 3.0f);
+}
+
+TEST_F(Physics, ContactTimerCountsTowardZero) {
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  struct { float before, after; } cases[] = {{256, 255}, {1.5f, 0.5f}, {0.75f, 0}, {-0.5f, 0}, {-3, -2}};
+  for (const auto &k : cases) {
+    bike->contact_timer = k.before;
+    bike_physics_step(bike, 1);
+    EXPECT_EQ(bike->contact_timer, k.after) << k.before;
+  }
+}
+
+}  // namespace
