@@ -16,10 +16,12 @@ void rng_seed(uint32_t seed) {
 
 uint32_t rng_next(void) {
   int i = mt_index;
-  uint32_t y = (mt_state[i] & 0x80000000u) | (mt_state[(i + 1) % MT_N] & 0x7fffffffu);
-  y = mt_state[(i + MT_M) % MT_N] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+  int next = i + 1 == MT_N ? 0 : i + 1;
+  int far = i + MT_M >= MT_N ? i + MT_M - MT_N : i + MT_M;
+  uint32_t y = (mt_state[i] & 0x80000000u) | (mt_state[next] & 0x7fffffffu);
+  y = mt_state[far] ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
   mt_state[i] = y;
-  mt_index = (i + 1) % MT_N;
+  mt_index = next;
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680u;
   y ^= (y << 15) & 0xefc60000u;
