@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/files_local.h"
 #include "shell/config.h"
 #include "shell/loop_local.h"
 #include "shell/shell.h"
@@ -29,6 +30,7 @@ TEST(Startup, RunsInOrderAndSavesTheCommandLineWidth) {
   setenv("XDG_DATA_HOME", home, 1);
   setenv("VL_HOME", VL_GAME_DIR, 1);
   setenv("VL_NO_DIALOGS", "1", 1);
+  fs_reset();
   std::vector<std::string> args = {"vorlane", "--nosound", "--width=800", "--track", "rabbithill"};
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(&a[0]);
@@ -63,6 +65,7 @@ TEST(Startup, NoGameDataIsAFailure) {
   setenv("XDG_DATA_HOME", home, 1);
   setenv("VL_HOME", home, 1);  // a folder without the game data
   setenv("VL_NO_DIALOGS", "1", 1);
+  fs_reset();  // the data folders are found once per run
   char a0[] = "vorlane";
   char *argv[] = {a0, nullptr};
   testing::internal::CaptureStderr();
