@@ -10,13 +10,16 @@
 #include <ode/ode.h>
 
 #include "sim/bike/bike.h"
+#include "sim/ride_harness.h"
 #include "world/terrain/terrain.h"
 
 class BikeWorld : public ::testing::Test {
  protected:
   dWorldID w = nullptr;
   void SetUp() override {
-    setenv("VL_NO_DIALOGS", "1", 1);
+    // The data folders are settled by whichever test first opens a file (a
+    // bike's shapes): make that the game folder for every test of the program.
+    ride_data_folders(VL_GAME_DIR);
     dInitODE2(0);
     w = dWorldCreate();
     dWorldSetGravity(w, 0, -32, 0);

@@ -12,7 +12,7 @@ namespace {
 
 struct BikeRide : ::testing::Test {
   void SetUp() override {
-    setenv("VL_NO_DIALOGS", "1", 1);
+    ride_data_folders(VL_GAME_DIR);
     ride_begin();
   }
   void TearDown() override { ride_end(); }
