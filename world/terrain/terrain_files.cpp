@@ -361,7 +361,22 @@ struct SaveTarget {
   char dir[FS_PATH_MAX];
 };
 
+// A track folder name may come from a demo header or the command line: it must
+// name a folder inside the data folders, never climb out of them.
+static int folder_name_safe(const char *name) {
+  if (!*name || name[0] == '/' || strchr(name, '\\') || strchr(name, ':')) return 0;
+  for (const char *p = name; *p;) {
+    const char *e = strchr(p, '/');
+    size_t n = e ? (size_t)(e - p) : strlen(p);
+    if (n == 2 && p[0] == '.' && p[1] == '.') return 0;
+    p += n;
+    if (*p == '/') p++;
+  }
+  return 1;
+}
+
 static int save_target(SaveTarget *st, const char *folder) {
+  if (folder[0] == '@' && !folder_name_safe(folder + 1)) return 0;
   if (folder[0] != '@') {
     snprintf(st->dir, sizeof st->dir, "%s/", folder);
     return 1;

@@ -120,4 +120,96 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
   EXPECT_EQ(t->heights, nullptr);
 }
 
+// The grid and the lap: 40 riders stand on flat dirt behind the gates, and the
+// checkpoints follow the loop in order along the travel direction.
+TEST(StarterTrack, GatesHoldAFullGridAndFollowTheLoop) {
+  use_game_folder();
+  Terrain *t = terrain;
+  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
+  std::string path = std::string(VL_GAME_DIR) + "/rabbithill/timing_gates";
+  FILE *f = fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char word[64];
+  struct Gate { float x, y, z, a; };
+  std::vector<Gate> starts;
+  struct Check { float r, x, y, z, dx, dy, dz; };
+  std::vector<Check> checks;
+  std::vector<int> first, normal;
+  ASSERT_EQ(fscanf(f, " %63s", word), 1);
+  ASSERT_STREQ(word, "startinggate:");
+  Gate g;
+  while (fscanf(f, " [ %f %f %f ] %f", &g.x, &g.y, &g.z, &g.a) == 4) starts.push_back(g);
+  ASSERT_EQ(fscanf(f, " %63s", word), 1);
+  ASSERT_STREQ(word, "checkpoints:");
+  Check c;
+  while (fscanf(f, " %f [ %f %f %f ] [ %f %f %f ]", &c.r, &c.x, &c.y, &c.z, &c.dx, &c.dy, &c.dz) == 7) checks.push_back(c);
+  ASSERT_EQ(fscanf(f, " %63s", word), 1);
+  ASSERT_STREQ(word, "firstlap:");
+  int e;
+  while (fscanf(f, " %d", &e) == 1) first.push_back(e);
+  ASSERT_EQ(fscanf(f, " %63s", word), 1);
+  ASSERT_STREQ(word, "normallap:");
+  while (fscanf(f, " %d", &e) == 1) normal.push_back(e);
+  fclose(f);
+  ASSERT_GE(starts.size(), 10u);
+  ASSERT_LE(starts.size(), 40u);
+  ASSERT_GE(checks.size(), 8u);
+  EXPECT_EQ(first, normal);
+  ASSERT_EQ(first.size(), checks.size());
+  EXPECT_EQ(first.back(), 0);  // the lap ends at gate 0, the finish
+  // 40 riders: gate = index mod g, row = index div g, 10 ft rows behind the gate
+  float h0 = terrain_height(t, starts[0].x, starts[0].z);
+  for (int rider = 0; rider < 40; rider++) {
+    const Gate &sg = starts[rider % starts.size()];
+    float d = (rider / (int)starts.size() + 1.0f / 16.0f) * 10.0f;
+    float x = sg.x + d * sinf(sg.a), z = sg.z + d * cosf(sg.a);
+    EXPECT_NE(terrain_tile_at(t, x, z), 0) << rider;
+    EXPECT_NEAR(terrain_height(t, x, z), h0, 0.05f) << rider;
+    // all of them stand past the finish line, facing along the track
+    const Check &fin = checks[0];
+    EXPECT_GT((x - fin.x) * fin.dx + (z - fin.z) * fin.dz, 0.0f) << rider;
+    EXPECT_NEAR(-sinf(sg.a) * fin.dx + -cosf(sg.a) * fin.dz, 1.0f, 0.01f);
+  }
+  // the finish line reaches across the whole start pad: nobody rides round it
+  const Check &fin = checks[0];
+  for (float off = -32; off <= 32; off += 4) {
+    float x = fin.x - fin.dz * off, z = fin.z + fin.dx * off;
+    EXPECT_NE(terrain_tile_at(t, x, z), 0) << off;
+    EXPECT_LT(off * off, fin.r * fin.r);
+  }
+  // consecutive checkpoints lie ahead of each other along the travel direction
+  for (size_t k = 0; k < checks.size(); k++) {
+    const Check &a = checks[k], &b = checks[(k + 1) % checks.size()];
+    EXPECT_GT((b.x - a.x) * a.dx + (b.z - a.z) * a.dz, 0.0f) << k;
+    EXPECT_GT(a.r, 20.0f);
+    EXPECT_NE(terrain_tile_at(t, a.x, a.z), 0) << k;
+  }
+  terrain_free(t);
+}
+
+TEST(StarterTrack, EditorSaveGoesToTheHomeFolderAndReadsBack) {
+  use_game_folder();
+  std::string home = std::string(VL_BINARY_DIR) + "/test_tmp/terrain/home";
+  std::string cmd = "rm -rf '" + home + "/Vorlane/rabbithill'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  Terrain *t = terrain;
+  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
+  int n = t->verts_per_side;
+  std::vector<float> before(t->heights, t->heights + n * n);
+  t->heights[n * 10 + 10] += 2.5f;  // an edit
+  ASSERT_EQ(terrain_save(t, "@rabbithill"), 1);
+  FILE *f = fopen((home + "/Vorlane/rabbithill/terrain.png").c_str(), "rb");
+  EXPECT_NE(f, nullptr) << "the save did not go to the home folder";
+  if (f) fclose(f);
+  // the home folder's copy wins over the pack's
+  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
+  EXPECT_NEAR(t->heights[n * 10 + 10], before[n * 10 + 10] + 2.5f, 1e-3f);
+  EXPECT_NEAR(t->heights[n * 100 + 7], before[n * 100 + 7], 1e-3f);
+  // names that climb out of the data folders are refused
+  for (const char *bad : {"@../escape", "@rabbithill/../../escape", "@/tmp/escape", "@a\\b", "@c:x", "@"})
+    EXPECT_EQ(terrain_save(t, bad), 0) << bad;
+  terrain_free(t);
+  ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
 }  // namespace
