@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "sim/bike/bike_fixture.h"
+#include "sim/physics/shape.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -170,6 +171,22 @@ TEST_F(BikeBuild, CreationCopiesTheRowAndSetsDefaults) {
   EXPECT_EQ(b->last_grip_limit_tick, -1000000);
   EXPECT_EQ(b->last_bike_contact_tick, -1);
   EXPECT_EQ(b->landing_damping_multiplier, 1.0f);
+  // the seven private shape copies of the pack's sphere sets
+  struct Part { Shape *shape; int asset; } parts[] = {
+    {b->frame_shape, BIKE_ASSET_FRAME_SHAPE}, {b->fork_upper_shape, BIKE_ASSET_FORK_UPPER_SHAPE},
+    {b->fork_lower_shape, BIKE_ASSET_FORK_LOWER_SHAPE}, {b->swingarm_shape, BIKE_ASSET_SWINGARM_SHAPE},
+    {b->rider_shape, BIKE_ASSET_RIDER_SHAPE}, {b->front_wheel_shape, BIKE_ASSET_FRONT_WHEEL_SHAPE},
+    {b->rear_wheel_shape, BIKE_ASSET_REAR_WHEEL_SHAPE},
+  };
+  for (const Part &p : parts) {
+    ASSERT_NE(p.shape, nullptr) << b->model.asset[p.asset];
+    EXPECT_STREQ(shape_name(p.shape), b->model.asset[p.asset]);
+    EXPECT_NE(p.shape->source, nullptr);    // a copy, not the cached file
+  }
+  Bike *other = make("kx125");
+  EXPECT_NE(other->frame_shape, b->frame_shape);
+  EXPECT_EQ(other->frame_shape->source, b->frame_shape->source);
+  bike_free(other);
   bike_free(b);
   // an unknown name still builds a bike of the fall-back row
   b = bike_create(w, "nonesuch", 0, nullptr, nullptr, nullptr, nullptr, nullptr);
