@@ -129,11 +129,9 @@ void wexo_dinput_init(WexoWindow *w) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
   wexo_sdl_prepare();
   if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
-  // Only controllers are enumerated; there is no separate mouse device, so the
-  // "mouse-*" aliases below never resolve (as with "dinputsticksonly" on).
-  if (!wexo_option_bool("dinputsticksonly", 1))
-    wexo_log("dinputsticksonly: off is not offered; controllers only\n");
   wexo_log("DirectInput roll call...\n");
+  // The keyboard is not offered as a device: its keys are events of their own.
+  if (!wexo_option_bool("dinputsticksonly", 1)) wexo_mouse_device_add(w);
   int count = SDL_NumJoysticks();
   for (int i = 0; i < count; i++) joy_setup(w, i);
   wexo_log("End of DirectInput roll call\n");

@@ -35,6 +35,7 @@ struct InputDevice {
   void (*free_device)(InputDevice *d);
   // controllers
   void *joystick;               // SDL_Joystick
+  void *state;                  // the mouse's buffer
   int32_t *values;
   uint8_t *last_buttons;
   char name_text[72];           // at most 63 characters used
@@ -119,5 +120,12 @@ void wexo_input_name_add(WexoWindow *w, const char *name);
 void wexo_cursor_device_add(WexoWindow *w);
 void wexo_dinput_init(WexoWindow *w);
 const char *wexo_device_button_name(InputDevice *d, int button);
+// The system mouse as a relative device, and its input from the window's events
+// (axis items add to the axis; button items are queued with their time in ms).
+void wexo_mouse_device_add(WexoWindow *w);
+void wexo_mouse_feed(WexoWindow *w, int button, int index, int value, int64_t ms);
+// A buffered stamp t (ms) corrected by a device's adjustment, which grows whenever a
+// stamp would lie in the future.
+int64_t wexo_adjust_stamp(int64_t *adjustment, int64_t t, int64_t now);
 
 #endif

@@ -131,15 +131,29 @@ static void on_button(WexoWindow *w, const SDL_MouseButtonEvent &b) {
   int32_t us;
   message_time(down ? X_BUTTON_PRESS : X_BUTTON_RELEASE, &s, &us);
   if (b.which == SDL_TOUCH_MOUSEID) return;
-  int code;
+  int code, mouse_button;  // the mouse device counts left, right, middle
   switch (b.button) {
-  case SDL_BUTTON_LEFT: code = WEXO_MOUSE_LEFT; break;
-  case SDL_BUTTON_MIDDLE: code = WEXO_MOUSE_MIDDLE; break;
-  case SDL_BUTTON_RIGHT: code = WEXO_MOUSE_RIGHT; break;
+  case SDL_BUTTON_LEFT: code = WEXO_MOUSE_LEFT, mouse_button = 0; break;
+  case SDL_BUTTON_MIDDLE: code = WEXO_MOUSE_MIDDLE, mouse_button = 2; break;
+  case SDL_BUTTON_RIGHT: code = WEXO_MOUSE_RIGHT, mouse_button = 1; break;
   default: return;
   }
   w->button_down[code - WEXO_MOUSE_LEFT] = (uint8_t)down;
   wexo_post_event(w, code, down, s, us);
+  wexo_mouse_feed(w, 1, mouse_button, down, s * 1000 + us / 1000);
+}
+
+static void on_motion(WexoWindow *w, const SDL_Event &e) {
+  if (e.type == SDL_MOUSEMOTION) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+    wexo_mouse_feed(w, 0, 0, e.motion.xrel, 0);
+    wexo_mouse_feed(w, 0, 1, e.motion.yrel, 0);
+  } else {
+    if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+    // One notch is 120 wheel units.
+    int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+    wexo_mouse_feed(w, 0, 2, y * 120, 0);
+  }
 }
 
 void wexo_release_all(WexoWindow *w) {
@@ -212,6 +226,8 @@ void wexo_translate_event(WexoWindow *w, const void *sdl_event) {
   case SDL_TEXTINPUT: on_text(w, e.text, after_key); break;
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP: on_button(w, e.button); break;
+  case SDL_MOUSEMOTION:
+  case SDL_MOUSEWHEEL: on_motion(w, e); break;
   case SDL_WINDOWEVENT: on_window(w, e.window); break;
   default: break;
   }

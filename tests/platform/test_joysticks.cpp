@@ -1,6 +1,8 @@
 // Controllers through SDL's virtual joysticks: the roll call, names, buttons, axes.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "platform_test_util.h"
@@ -83,6 +85,100 @@ TEST(Joysticks, RollCallButtonsAndAxes) {
   SDL_JoystickDetachVirtual(none);
   SDL_JoystickDetachVirtual(big);
   SDL_JoystickDetachVirtual(pad);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t now_ms() {
+  int64_t s;
+  int32_t us;
+  wexo_time(&s, &us);
+  return s * 1000 + us / 1000;
+}
+
+TEST(Mouse, StampAdjustmentOnlyGrows) {
+  struct Step {
+    int64_t t, now, expect, adjustment;
+  };
+  // A stamp 30 ms ahead is taken as now, and every later stamp moves back by 30.
+  const Step steps[] = {{1000, 1000, 1000, 0}, {1130, 1100, 1100, 30}, {1200, 1500, 1170, 30},
+                        {1510, 1500, 1480, 30}, {1545, 1500, 1500, 45}, {1600, 1700, 1555, 45}};
+  int64_t adjustment = 0;
+  for (const Step &s : steps) {
+    EXPECT_EQ(wexo_adjust_stamp(&adjustment, s.t, s.now), s.expect) << s.t;
+    EXPECT_EQ(adjustment, s.adjustment) << s.t;
+  }
+}
+
+TEST(Mouse, RelativeAxesAndBufferedButtons) {
+  platform_test_log();
+  WexoWindow *w = wexo_window_alloc("t");
+  wexo_mouse_device_add(w);
+  InputDevice *m = find(w, "Mouse");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->axes, 3);
+  EXPECT_EQ(m->buttons, 3);
+  wexo_mouse_feed(w, 0, 0, 100, 0);  // not acquired: nothing is kept
+  AxisHandle *x = wexo_axis_open(w, "Mouse.axis[0]");
+  AxisHandle *wheel = wexo_axis_open(w, "Mouse axis 2");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(wheel, nullptr);
+  wexo_mouse_feed(w, 0, 0, 5, 0);
+  wexo_mouse_feed(w, 0, 1, 7, 0);
+  wexo_mouse_feed(w, 0, 0, 3, 0);
+  EXPECT_EQ(wexo_axis_read(x), 8);
+  EXPECT_EQ(wexo_axis_read(x), 0);
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = -2;
+  wexo_translate_event(w, &e);
+  EXPECT_EQ(wexo_axis_read(wheel), -240);
+
+  int code = 0, pressed = 0;
+  ASSERT_EQ(wexo_binding_code(w, &code, "Mouse.key[0]"), 1);
+  EXPECT_EQ(code, m->id);
+  // A press stamped 30 ms ahead comes out stamped now; the next stamp moves back by 30.
+  int64_t before = now_ms();
+  wexo_mouse_feed(w, 1, 0, 1, before + 30);
+  int64_t s;
+  int32_t us;
+  ASSERT_EQ(wexo_next_event_timed(w, &code, &pressed, &s, &us), 1);
+  int64_t after = now_ms();
+  EXPECT_EQ(code, m->id);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_GE(s * 1000 + us / 1000, before);
+  EXPECT_LE(s * 1000 + us / 1000, after);
+  int64_t later = now_ms() - 5;
+  wexo_mouse_feed(w, 1, 0, 0, later);
+  wexo_mouse_feed(w, 1, 0, 0, later);  // no change: no event
+  ASSERT_EQ(wexo_next_event_timed(w, &code, &pressed, &s, &us), 1);
+  EXPECT_EQ(pressed, 0);
+  EXPECT_GE(s * 1000 + us / 1000, later - 30 - (after - before));
+  EXPECT_LE(s * 1000 + us / 1000, later - 30 + (after - before) + 1);
+  EXPECT_EQ(wexo_next_event(w, &code, &pressed), 0);
+  // The window's right button is the device's button 1.
+  SDL_Event b;
+  memset(&b, 0, sizeof b);
+  b.type = SDL_MOUSEBUTTONDOWN;
+  b.button.button = SDL_BUTTON_RIGHT;
+  wexo_translate_event(w, &b);
+  ASSERT_EQ(wexo_next_event(w, &code, &pressed), 1);
+  EXPECT_EQ(code, 0x2002);
+  ASSERT_EQ(wexo_next_event(w, &code, &pressed), 1);
+  EXPECT_EQ(code, m->id | 1);
+  EXPECT_EQ(pressed, 1);
+  wexo_axis_close(x);
+  wexo_axis_close(wheel);
+  wexo_devices_close(w);
+  std::string log = platform_test_log();
+  if (!log.empty()) {
+    EXPECT_NE(log.find("Killing Mouse\n"), std::string::npos);
+    EXPECT_NE(log.find("Timestamp adjustment was "), std::string::npos);
+  }
+  wexo_window_free(w);
 }
 
 }  // namespace
