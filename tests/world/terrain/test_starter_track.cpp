@@ -80,17 +80,25 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
   float h_mid = terrain_height(t, line[0].x, line[0].z);
   for (float off = -30; off <= 30; off += 6)
     EXPECT_NEAR(terrain_height(t, line[0].x, line[0].z + off), h_mid, 0.05f) << off;
-  // there are banked turns: somewhere the ground across the track tilts by 2 ft or more
-  float best_bank = 0;
-  for (size_t k = 0; k < line.size(); k++) {
-    const LinePoint &a = line[k], &b = line[(k + 1) % line.size()];
-    float tx = b.x - a.x, tz = b.z - a.z, l = sqrtf(tx * tx + tz * tz);
+  // berms: on left and on right turns the outside of the turn stands higher
+  float best_bank[2] = {0, 0};  // left, right
+  size_t m = line.size();
+  for (size_t k = 0; k < m; k++) {
+    const LinePoint &a = line[k], &p = line[(k + m - 10) % m], &q = line[(k + 10) % m];
+    const LinePoint &p1 = line[(k + m - 9) % m], &q1 = line[(k + 11) % m];
+    float ax = p1.x - p.x, az = p1.z - p.z, bx = q1.x - q.x, bz = q1.z - q.z;
+    float turn = ax * bz - az * bx;  // > 0: turning right (x east, z south, y up)
+    if (fabsf(turn) < 0.05f) continue;
+    float tx = q.x - p.x, tz = q.z - p.z, l = sqrtf(tx * tx + tz * tz);
     tx /= l; tz /= l;
+    float ox = turn > 0 ? tz : -tz, oz = turn > 0 ? -tx : tx;  // towards the outside
     float w = a.hw * 0.8f;
-    float d = terrain_height(t, a.x - tz * w, a.z + tx * w) - terrain_height(t, a.x + tz * w, a.z - tx * w);
-    if (fabsf(d) > best_bank) best_bank = fabsf(d);
+    float bank = terrain_height(t, a.x + ox * w, a.z + oz * w) - terrain_height(t, a.x - ox * w, a.z - oz * w);
+    int side = turn > 0 ? 1 : 0;
+    if (bank > best_bank[side]) best_bank[side] = bank;
   }
-  EXPECT_GT(best_bank, 2.0f);
+  EXPECT_GT(best_bank[0], 2.0f) << "left-hand berms";
+  EXPECT_GT(best_bank[1], 1.5f) << "right-hand berms";
 
   // the picture: heights as grey, tiles tinted, the centre line in red
   int n = t->verts_per_side;
