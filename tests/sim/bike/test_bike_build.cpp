@@ -400,6 +400,13 @@ TEST_F(BikeBuild, EveryModelPlacesFallsAndFreesCleanly) {
       ASSERT_TRUE(bike_finite(b)) << bike_models[m].name << " step " << i;
     }
     EXPECT_LT(bike_anchor_gap(b), 0.02) << bike_models[m].name;
+    // the slider keeps the two fork bodies turned together
+    const dReal *ru = dBodyGetRotation(b->body[BIKE_FORK_UPPER]);
+    const dReal *rl = dBodyGetRotation(b->body[BIKE_FORK_LOWER]);
+    for (int k = 0; k < 12; k++) {
+      if (k % 4 == 3) continue;
+      EXPECT_NEAR(ru[k], rl[k], 2e-3) << bike_models[m].name;
+    }
     // about g t^2 / 2 = 64 ft down (the spin moves the frame about the centre)
     double fallen = y0 - dBodyGetPosition(b->body[BIKE_FRAME])[1];
     EXPECT_NEAR(fallen, 64.0, 6.0) << bike_models[m].name;
