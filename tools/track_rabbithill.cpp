@@ -1,7 +1,7 @@
 // "rabbithill", the starter motocross track: a closed loop of about 2700 ft on a
 // 257 x 257 height field (4 ft between samples, 1024 ft square) with a wide start
 // pad for a 40-rider grid, berms on left and right turns, a double, a whoop
-// section, a table-top and a rhythm section. Heights, shading, tile map and
+// section, two table-tops and a rhythm section. Heights, shading, tile map and
 // decals go through the game's own terrain writer; the tile images, tile info,
 // timing gates and description are written here.
 #include <math.h>
@@ -46,7 +46,7 @@ const P2 kControl[] = {
     {320, 360}, {350, 450},              // rhythm section
     {340, 530}, {290, 590},              // turn 4, right
     {210, 610}, {140, 650},              // turn 5, left
-    {110, 730}, {115, 820}, {140, 880},  // turn 6, left, back onto the start straight
+    {110, 730}, {115, 820}, {140, 880},  // small table-top, turn 6 (left) onto the start straight
 };
 const int kControlCount = (int)(sizeof kControl / sizeof kControl[0]);
 const double kGateX = 290.0;  // the starting gates stand across the start straight here
@@ -75,7 +75,7 @@ P2 catmull(const P2 &a, const P2 &b, const P2 &c, const P2 &d, double t) {
 }
 
 // A profile feature laid along the line from arc length `start`.
-enum FeatureKind { F_DOUBLE, F_WHOOPS, F_TABLE, F_RHYTHM };
+enum FeatureKind { F_DOUBLE, F_WHOOPS, F_TABLE, F_RHYTHM, F_SMALL_TABLE };
 struct Feature {
   FeatureKind kind;
   double start;
@@ -107,6 +107,11 @@ double feature_height(const Feature &f, double u) {
     if (u < 26) return 6.0 * smoothstep(0, 26, u);
     if (u < 70) return 6.0;
     return 6.0 * (1.0 - smoothstep(70, 102, u));
+  case F_SMALL_TABLE:
+    if (u < 0 || u > 70) return 0;
+    if (u < 18) return 3.5 * smoothstep(0, 18, u);
+    if (u < 48) return 3.5;
+    return 3.5 * (1.0 - smoothstep(48, 70, u));
   case F_RHYTHM:  // five rollers
     if (u < 0 || u > 150) return 0;
     return 1.5 * (1.0 - cos(2.0 * kPi * u / 30.0));
@@ -209,6 +214,7 @@ Track build_track() {
   t.features.push_back(Feature{F_WHOOPS, t.ctrl_s[6] + 40});
   t.features.push_back(Feature{F_TABLE, t.ctrl_s[10] + 40});
   t.features.push_back(Feature{F_RHYTHM, t.ctrl_s[14] + 25});
+  t.features.push_back(Feature{F_SMALL_TABLE, t.ctrl_s[21] + 5});
   // ride height: the hills under the line, smoothed, flat on the start pad
   t.profile.resize(m);
   for (int k = 0; k < m; k++) t.profile[k] = base_height(t.x[k], t.z[k]);
