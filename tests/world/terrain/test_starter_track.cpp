@@ -30,18 +30,20 @@ std::vector<LinePoint> read_centre_line() {
   return out;
 }
 
-// The game folder is the data folder; the home folder is a fresh one.
-void use_game_folder() {
-  std::string home = std::string(VL_BINARY_DIR) + "/test_tmp/terrain/home";
-  std::string cmd = "mkdir -p '" + home + "'";
-  if (system(cmd.c_str()) != 0) return;
+// The game folder is the data folder; the home folder is a fresh one per test
+// (tests may run side by side, and one of them saves into its home folder).
+std::string use_game_folder(const char *test) {
+  std::string home = std::string(VL_BINARY_DIR) + "/test_tmp/terrain/home_" + test;
+  std::string cmd = "rm -rf '" + home + "' && mkdir -p '" + home + "'";
+  if (system(cmd.c_str()) != 0) return home;
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   setenv("VL_HOME", VL_GAME_DIR, 1);
   setenv("VL_NO_DIALOGS", "1", 1);
+  return home;
 }
 
 TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
-  use_game_folder();
+  use_game_folder("load");
   Terrain *t = terrain;
   ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
   EXPECT_EQ(t->levels, 7);
@@ -131,7 +133,7 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
 // The grid and the lap: 40 riders stand on flat dirt behind the gates, and the
 // checkpoints follow the loop in order along the travel direction.
 TEST(StarterTrack, GatesHoldAFullGridAndFollowTheLoop) {
-  use_game_folder();
+  use_game_folder("gates");
   Terrain *t = terrain;
   ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
   std::string path = std::string(VL_GAME_DIR) + "/rabbithill/timing_gates";
@@ -196,17 +198,18 @@ TEST(StarterTrack, GatesHoldAFullGridAndFollowTheLoop) {
 }
 
 TEST(StarterTrack, EditorSaveGoesToTheHomeFolderAndReadsBack) {
-  use_game_folder();
-  std::string home = std::string(VL_BINARY_DIR) + "/test_tmp/terrain/home";
-  std::string cmd = "rm -rf '" + home + "/Vorlane/rabbithill'";
-  ASSERT_EQ(system(cmd.c_str()), 0);
+  use_game_folder("save");
+  // in one process the folders of the first test stay: save where the game would
+  std::string home = fs_data_dir(0);
+  ASSERT_NE(home, VL_GAME_DIR "/");
+  std::string cmd = "rm -rf '" + home + "rabbithill'";
   Terrain *t = terrain;
   ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
   int n = t->verts_per_side;
   std::vector<float> before(t->heights, t->heights + n * n);
   t->heights[n * 10 + 10] += 2.5f;  // an edit
   ASSERT_EQ(terrain_save(t, "@rabbithill"), 1);
-  FILE *f = fopen((home + "/Vorlane/rabbithill/terrain.png").c_str(), "rb");
+  FILE *f = fopen((home + "rabbithill/terrain.png").c_str(), "rb");
   EXPECT_NE(f, nullptr) << "the save did not go to the home folder";
   if (f) fclose(f);
   // the home folder's copy wins over the pack's
