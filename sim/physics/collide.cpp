@@ -180,8 +180,12 @@ static float circle_distance(float m[3], const float c[3], const float a[3], flo
   return v3_len(d);
 }
 
-float torus_triangle_solve(float point[3], float normal[3], const float c[3], const float a[3], float R,
-                           float r, const float tri[3][3], const float N[3]) {
+// torus_triangle_solve with a cut-off: an edge whose every point is farther
+// than cutoff from the circle (by the bound | |p - c| - R | <= distance) skips
+// the quartic. When nothing comes within the cut-off the result is a lower
+// bound above it and the point and normal are only placeholders.
+static float solve_within(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                          float r, const float tri[3][3], const float N[3], float cutoff) {
   float aa = v3_len2(a);
   if (!(aa > 0.0f)) aa = 1.0f;
   float best = 0.0f;
@@ -201,6 +205,18 @@ float torus_triangle_solve(float point[3], float normal[3], const float c[3], co
       continue;
     }
     float ue = v3_dot(u, e), uu = v3_len2(u), ua = v3_dot(u, a), ea = v3_dot(e, a);
+    {
+      float tc = clampf(-ue / ee, 0.0f, 1.0f), near[3], far1[3];
+      v3_mad(near, u, e, tc);
+      v3_add(far1, u, e);
+      float dmin = v3_len(near), dmax = sqrtf(fmaxf(uu, v3_len2(far1)));
+      float lower = dmin > R ? dmin - R : (dmax < R ? R - dmax : 0.0f);
+      if (lower > cutoff) {
+        v3_add(edge_point[k], c, near);
+        if (winner < 0 || lower < best) { best = lower; winner = k; }
+        continue;
+      }
+    }
     // s^2 = S0 + 2 S1 t + S2 t^2; rho^2 = P0 + 2 P1 t + P2 t^2. With the half
     // derivatives s' = S1 + S2 t and p' = P1 + P2 t the stationary condition is
     // Q = R^2 p'^2 - s'^2 rho^2 (the Part's quarter form, the factor 4 cancelled).
@@ -271,6 +287,11 @@ float torus_triangle_solve(float point[3], float normal[3], const float c[3], co
     return best;
   }
 
+  if (best > cutoff) {
+    v3_copy(point, c);
+    v3_copy(normal, kUp);
+    return best;
+  }
   int k = winner;
   float m[3];
   circle_closest_point(m, c, a, R, edge_point[k]);
@@ -292,6 +313,13 @@ float torus_triangle_solve(float point[3], float normal[3], const float c[3], co
   return best;
 }
 
+float torus_triangle_solve(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                           float r, const float tri[3][3], const float N[3]) {
+  return solve_within(point, normal, c, a, R, r, tri, N, INFINITY);
+}
+
+// Positive depths are exact; a contact that cannot reach the tube reports some
+// non-positive value.
 float torus_triangle_depth(float point[3], float normal[3], const float c[3], const float a[3], float R,
                            float r, const float tri[3][3]) {
   float N[3];
@@ -365,7 +393,7 @@ float torus_triangle_depth(float point[3], float normal[3], const float c[3], co
     }
   } else {
     // The lowest point is in front of the plane.
-    if (outside_any(tri, N, L)) return r - torus_triangle_solve(point, normal, c, a, R, r, tri, N);
+    if (outside_any(tri, N, L)) return r - solve_within(point, normal, c, a, R, r, tri, N, r);
     float F[3], m[3];
     float h = v3_dot(dl, Nh);
     v3_mad(F, L, Nh, -h);
@@ -374,5 +402,5 @@ float torus_triangle_depth(float point[3], float normal[3], const float c[3], co
     v3_mad(point, m, Nh, -r);
     return r - h;
   }
-  return r - torus_triangle_solve(point, normal, c, a, R, r, tri, N);
+  return r - solve_within(point, normal, c, a, R, r, tri, N, r);
 }

@@ -28,6 +28,8 @@ void circle_point_offset(float out[3], const float c[3], const float a[3], float
 
 // Penetration of the torus into the triangle; point on the torus surface (or on
 // the triangle in the general case) and a normal that the caller normalises.
+// Positive depths are exact; when the tube cannot reach the triangle some
+// non-positive value is returned and the point and normal mean nothing.
 float torus_triangle_depth(float point[3], float normal[3], const float c[3], const float a[3],
                            float R, float r, const float tri[3][3]);
 

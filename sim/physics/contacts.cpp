@@ -100,6 +100,17 @@ static void cell_triangles(const Terrain *t, int i, int j, float tri[2][3][3]) {
   vertex(tri[1][2], i, j + 1 - f);
 }
 
+// Highest of the four vertex heights of cell (i, j), indices clamped.
+static float cell_top(const Terrain *t, int i, int j) {
+  int n = t->verts_per_side;
+  int i0 = i < 0 ? 0 : (i > n - 1 ? n - 1 : i), i1 = i + 1 < 0 ? 0 : (i + 1 > n - 1 ? n - 1 : i + 1);
+  int j0 = j < 0 ? 0 : (j > n - 1 ? n - 1 : j), j1 = j + 1 < 0 ? 0 : (j + 1 > n - 1 ? n - 1 : j + 1);
+  const float *h = t->heights;
+  float a = fmaxf(h[(size_t)j0 * n + i0], h[(size_t)j0 * n + i1]);
+  float b = fmaxf(h[(size_t)j1 * n + i0], h[(size_t)j1 * n + i1]);
+  return fmaxf(a, b);
+}
+
 // Cell index range covering [lo, hi] along one axis, NaN-safe; 0 when empty.
 static int cell_range(float lo, float hi, float inv_spacing, int *first, int *last) {
   const float kLimit = 1.0e7f;  // far beyond any field: keeps the conversions defined
@@ -120,8 +131,12 @@ static int terrain_walk(const Terrain *t, const float c[3], float e, float point
   if (!cell_range(c[0] - e, c[0] + e, s, &i0, &i1) || !cell_range(c[2] - e, c[2] + e, s, &j0, &j1))
     return 0;
   float best = 0.0f;
+  float lowest = c[1] - e;
   for (int j = j0; j <= j1; j++) {
     for (int i = i0; i <= i1; i++) {
+      // A body whose reach ends above the cell's highest vertex cannot touch
+      // either triangle (no positive depth is lost by skipping them).
+      if (lowest > cell_top(t, i, j)) continue;
       float tri[2][3][3];
       cell_triangles(t, i, j, tri);
       for (int k = 0; k < 2; k++) {
