@@ -213,3 +213,49 @@ TEST(Degenerate, NoNaNFromZeroVectors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Against a horizontal triangle with the lowest circle point above it and
+// outside it, the depth is the general case: r minus the full edge and vertex
+// search. The search's shortcuts must never change a positive depth.
+TEST(TorusTriangle, GeneralCaseAgreesWithFullSearch) {
+  const float tri[3][3] = {{0, 0, 0}, {0, 0, 1.5f}, {1.5f, 0, 0}};
+  const float N[3] = {0, 2.25f, 0};
+  unsigned seed = 12345;
+  auto rnd = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  int checked = 0, touching = 0;
+  for (int i = 0; i < 20000; i++) {
+    float a[3] = {rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f};
+    float c[3] = {rnd() * 4 - 1.25f, rnd() * 1.6f, rnd() * 4 - 1.25f};
+    float la = sqrtf(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    if (la < 0.1f) continue;
+    // lowest point of the circle: c - R * (down direction within the wheel plane)
+    float ay = a[1] / la, hz = sqrtf(fmaxf(0.0f, 1.0f - ay * ay));
+    float ly = c[1] - kR * hz;
+    if (!(ly > 0.0f)) continue;
+    float d0[3] = {-a[0] * a[1], a[0] * a[0] + a[2] * a[2], -a[2] * a[1]};  // (N x a) x a up to scale
+    float dl = sqrtf(d0[0] * d0[0] + d0[1] * d0[1] + d0[2] * d0[2]);
+    if (dl < 1e-3f) continue;
+    float lx = c[0] - kR * d0[0] / dl, lz = c[2] - kR * d0[2] / dl;
+    bool inside = lx >= 0 && lz >= 0 && lx + lz <= 1.5f;
+    if (inside) continue;
+    float p[3], n[3], p2[3], n2[3];
+    float want = kr - torus_triangle_solve(p2, n2, c, a, kR, kr, tri, N);
+    float got = torus_triangle_depth(p, n, c, a, kR, kr, tri);
+    checked++;
+    if (want > 0.0f || got > 0.0f) {
+      touching++;
+      EXPECT_FLOAT_EQ(got, want) << i;
+      EXPECT_FLOAT_EQ(p[0], p2[0]) << i;
+      EXPECT_FLOAT_EQ(n[1], n2[1]) << i;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_GT(touching, 100);
+}
+
+}  // namespace
