@@ -3,7 +3,7 @@
 // pad for a 40-rider grid, berms on left and right turns, a double, a whoop
 // section, two table-tops and a rhythm section. Heights, shading, tile map and
 // decals go through the game's own terrain writer; the tile images, tile info,
-// timing gates and description are written here.
+// shadows, timing gates and description are written here.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -444,7 +444,33 @@ double closest_approach(const Track &t) {
   return best;
 }
 
+// Soft shadows: march from each vertex towards the sun; the deeper the ground
+// rises above the ray, the darker the vertex (full shadow at 1 ft).
+void cast_shadows(Terrain *t, const float sun[3]) {
+  double horiz = sqrt((double)sun[0] * sun[0] + (double)sun[2] * sun[2]);
+  double rise = sun[1] / horiz;  // feet up per foot along the ground
+  double dx = sun[0] / horiz, dz = sun[2] / horiz;
+  for (int j = 0; j < kN; j++)
+    for (int i = 0; i < kN; i++) {
+      double x = i * kSpacing, z = j * kSpacing, h = t->heights[j * kN + i] + 0.05;
+      double depth = 0.0;
+      for (double d = 2.0; d < 160.0; d += 2.0) {
+        double px = x + dx * d, pz = z + dz * d;
+        if (px < 0 || pz < 0 || px > t->world_size || pz > t->world_size) break;
+        double over = terrain_height(t, (float)px, (float)pz) - (h + rise * d);
+        if (over > depth) depth = over;
+      }
+      t->shadows[j * kN + i] = (uint8_t)(std::min(1.0, depth) * 180.0);
+    }
+}
+
 }  // namespace
+
+// A low afternoon sun: the relief of jumps and berms shows in the baked shading.
+// 0.72, 0.42, 0.54 normalised.
+const float rabbithill_sun[3] = {0.7249465f, 0.4228855f, 0.5437099f};
+const float rabbithill_sun_colour[3] = {1.2f, 1.17f, 1.1f};
+const float rabbithill_ambient[3] = {0.5f, 0.5f, 0.55f};
 
 const TrackLinePoint *rabbithill_centre_line(int *count) {
   const Track &t = the_track();
@@ -483,8 +509,11 @@ void pack_track_rabbithill(PackCtx *ctx) {
   for (int j = 0; j < kR; j++)
     for (int i = 0; i < kR; i++)
       t->tile_map[j * kR + i] = (uint8_t)ground_tile(tr, (2 * i + 1) * kSpacing, (2 * j + 1) * kSpacing);
-  const float sun[3] = {0.45f / 1.0062306f, 0.8f / 1.0062306f, 0.35f / 1.0062306f};
-  const float colour[3] = {0.72f, 0.70f, 0.66f}, ambient[3] = {0.44f, 0.44f, 0.48f};
+  const float *sun = rabbithill_sun, *colour = rabbithill_sun_colour, *ambient = rabbithill_ambient;
+  cast_shadows(t, sun);
+  std::vector<uint8_t> pgm((size_t)kN * kN);
+  for (size_t k = 0; k < pgm.size(); k++) pgm[k] = (uint8_t)(255 - t->shadows[k]);  // white: no shadow
+  pack_write_pnm(ctx, "rabbithill/shadows.pgm", pgm.data(), kN, kN, 1);
   terrain_set_light(sun, colour, ambient);
   for (int j = 0; j < kN; j++)
     for (int i = 0; i < kN; i++) terrain_shade_vertex(t, i, j, &t->shading[(j * kN + i) * 3]);

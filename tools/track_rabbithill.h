@@ -20,6 +20,12 @@ struct TrackLinePoint {
 // starting gates (the last point leads back to the first). The array lives for the run.
 const TrackLinePoint *rabbithill_centre_line(int *count);
 
+// The light the ground shading and shadows were baked with (unit vector towards
+// the sun, its colour, ambient): a "lighting" file for the track should name the same.
+extern const float rabbithill_sun[3];
+extern const float rabbithill_sun_colour[3];
+extern const float rabbithill_ambient[3];
+
 // Writes the track folder "rabbithill" as loose files in the game folder.
 void pack_track_rabbithill(PackCtx *ctx);
 
