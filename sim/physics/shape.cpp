@@ -30,22 +30,14 @@ static void shape_fix_pointers(Shape *s, int32_t count, size_t name_offset) {
 // a separator.
 enum { SHAPE_MIN_RECORD_BYTES = 14 };
 
-static const ShapeFile *shapefile_read(const char *name) {
-  Stream *in = fs_open(name, "rb");
-  if (!in) return nullptr;
+Shape *shape_read_stream(Stream *in, const char *name) {
   int32_t count = 0;
-  if (fs_scanf(in, "%d", &count) != 1 || count < 0 || count > SHAPE_MAX_SPHERES) {
-    fs_close(in);
-    return nullptr;
-  }
+  if (fs_scanf(in, "%d", &count) != 1 || count < 0 || count > SHAPE_MAX_SPHERES) return nullptr;
   // A plain file's size bounds how many records it can hold; refuse a count it
   // cannot back before allocating for it (gzip data is bounded by the cap).
   if (!in->gzip && in->size != 2147483647) {
     int64_t left = (int64_t)in->size - in->pos;
-    if ((int64_t)count * SHAPE_MIN_RECORD_BYTES > left + 1) {
-      fs_close(in);
-      return nullptr;
-    }
+    if ((int64_t)count * SHAPE_MIN_RECORD_BYTES > left + 1) return nullptr;
   }
   size_t name_offset = sizeof(Shape) + (size_t)count * sizeof(ShapeSphere);
   Shape *s = (Shape *)xmalloc(shape_block_size(count, name));
@@ -65,7 +57,6 @@ static const ShapeFile *shapefile_read(const char *name) {
     }
     if (!ok) {
       free(s);
-      fs_close(in);
       return nullptr;
     }
     float c[3] = {p->x, p->y, p->z};
@@ -73,8 +64,15 @@ static const ShapeFile *shapefile_read(const char *name) {
     if (b > bound) bound = b;
   }
   s->radius = bound;
-  fs_close(in);
   return s;
+}
+
+static const ShapeFile *shapefile_read(const char *name) {
+  Stream *in = fs_open(name, "rb");
+  if (!in) return nullptr;
+  const ShapeFile *f = shape_read_stream(in, name);
+  fs_close(in);
+  return f;
 }
 
 const ShapeFile *shapefile_load(const char *name) {

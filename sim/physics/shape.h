@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <ode/ode.h>
 
+struct Stream;
 struct Terrain;
 struct WheelContact;
 
@@ -38,6 +39,10 @@ typedef Shape ShapeFile;
 // first call; null when it cannot be opened or read (nothing is cached then).
 // The record lives for the run; never free it.
 const ShapeFile *shapefile_load(const char *name);
+// Reads one ".shp" text from the stream into a new record named name (source
+// null, not cached); null when the count or a sphere is bad. The caller frees
+// it with shape_free.
+Shape *shape_read_stream(Stream *in, const char *name);
 // A new private copy of the named file, or null when it cannot be loaded. The
 // caller owns it and frees it with shape_free.
 Shape *shape_copy_load(const char *name);
