@@ -465,6 +465,11 @@ int terrain_save(Terrain *t, const char *folder) {
     if (t->heights[k] < lo) lo = t->heights[k];
     if (t->heights[k] > hi) hi = t->heights[k];
   }
+  if (!isfinite(lo) || !isfinite(hi) || !isfinite(hi - lo)) {
+    // such a header could never be read back: keep the old files
+    con_print("Can't open 'terrain.hf'");
+    return 0;
+  }
   t->min_height = lo;
   t->max_height = hi;
   int written = 0, ok = 1;
@@ -478,7 +483,7 @@ int terrain_save(Terrain *t, const char *folder) {
     for (size_t k = 0; k < nn; k++) {
       // a flat field stores 0 everywhere: min = max already describes it
       float v = range > 0.0f ? (t->heights[k] - lo) / range * 65535.0f + 0.5f : 0.0f;
-      samples[k] = (uint16_t)(v < 0.0f ? 0 : (v > 65535.0f ? 65535 : (int)v));
+      samples[k] = (uint16_t)(!(v > 0.0f) ? 0 : (v >= 65535.0f ? 65535 : (int)v));
     }
     temp_name(&st, files[0], path, sizeof path);
     ok = pngio_write_grey16(path, samples, n, n);

@@ -101,6 +101,9 @@ static int cell_ceil(const Terrain *t, float w) {
 
 float terrain_height_disc(const Terrain *t, float x, float z, float r) {
   if (!t->heights) return 0.0f;
+  // a disc without a defined centre or size has no average: the point's height
+  if (!isfinite(x) || !isfinite(z) || !isfinite(r)) return terrain_height(t, x, z);
+  if (r > t->world_size) r = t->world_size;  // bounds the walk; the edges repeat beyond
   float s = t->spacing;
   int i0 = cell_floor(t, x - r), i1 = cell_ceil(t, x + r);
   int j0 = cell_floor(t, z - r), j1 = cell_ceil(t, z + r);

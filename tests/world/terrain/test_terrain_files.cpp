@@ -329,6 +329,12 @@ TEST(TerrainFiles, FailedSaveKeepsTheOldFiles) {
   EXPECT_EQ(slurp(out + "/tilemap"), before[3]);
   struct stat st;
   EXPECT_NE(stat((out + "/terrain.png.new~").c_str(), &st), 0);
+  // heights that no header could describe are not saved at all
+  float keep = r.t->heights[99];
+  r.t->heights[99] = INFINITY;
+  EXPECT_EQ(terrain_save(r.t, out.c_str()), 0);
+  EXPECT_EQ(slurp(out + "/terrain.hf"), before[0]);
+  r.t->heights[99] = keep;
   // a picture that cannot be written is reported by name
   rmdir((out + "/tilemap.new~").c_str());
   ASSERT_EQ(mkdir((out + "/terrain.png.new~").c_str(), 0777), 0);

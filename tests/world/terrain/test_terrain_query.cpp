@@ -141,6 +141,12 @@ TEST(TerrainQuery, DiscAverage) {
   EXPECT_FLOAT_EQ(terrain_height_disc(p.get(), 3.0f, 3.0f, -3.0f), (float)parab_h(6, 6));
   // far outside: edge heights
   EXPECT_NEAR(terrain_height_disc(f.get(), -100.0f, 8.0f, 10.0f), plane_h(0, 8), 1e-3);
+  // undefined or absurd discs answer at once with a defined height
+  EXPECT_FLOAT_EQ(terrain_height_disc(f.get(), NAN, 8.0f, 10.0f), terrain_height(f.get(), NAN, 8.0f));
+  EXPECT_FLOAT_EQ(terrain_height_disc(f.get(), 8.0f, 8.0f, INFINITY), terrain_height(f.get(), 8.0f, 8.0f));
+  float huge = terrain_height_disc(f.get(), 8.0f, 8.0f, 1e30f);
+  EXPECT_GE(huge, f->min_height);
+  EXPECT_LE(huge, f->max_height);
 }
 
 TEST(TerrainQuery, ObjectMatrixYawRules) {
