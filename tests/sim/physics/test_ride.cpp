@@ -215,6 +215,79 @@ TEST_F(Ride, SteeringAtSpeedTurnsBothWays) {
   EXPECT_LT(turned[0] * turned[1], 0.0f);
 }
 
+TEST_F(Ride, ArcadeSteeringTurnsAndStaysUp) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_up_to(30.0f, 1950);
+  bike_arcade_set(b, 1);
+  float h0 = ride_heading(b);
+  RideControls c = {};
+  c.throttle = 0.3f;
+  c.clutch = 1;
+  c.steer = 0.5f;
+  float worst_roll = 0.0f;
+  for (int i = 0; i < 2 * 128; i++) {
+    ride_controls(b, &c);
+    ride_tick();
+    worst_roll = fmaxf(worst_roll, fabsf(ride_roll(b)));
+  }
+  ASSERT_TRUE(ride_finite(b));
+  float d = ride_heading(b) - h0;
+  if (d > kPi) d -= 2 * kPi;
+  if (d < -kPi) d += 2 * kPi;
+  EXPECT_GT(fabsf(d), 0.1f);
+  EXPECT_LT(worst_roll, kPi / 4 + 0.2f);  // the motor leans it to at most pi/4 * steer
+}
+
+TEST_F(Ride, BackUpWalksBackwardInPulses) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike(kModel, 1024, 1024, 0);
+  RideControls c = {};
+  run(b, c, 128);
+  float z0 = (float)dBodyGetPosition(b->body[BIKE_FRAME])[2];
+  c.back_up = 1;
+  float fastest = 0.0f;
+  for (int i = 0; i < 3 * 128; i++) {
+    ride_controls(b, &c);
+    ride_tick();
+    fastest = fmaxf(fastest, ride_speed(b));
+  }
+  ASSERT_TRUE(ride_finite(b));
+  float moved = (float)dBodyGetPosition(b->body[BIKE_FRAME])[2] - z0;
+  EXPECT_GT(moved, 1.0f);   // backward is +z for a bike facing -z
+  EXPECT_LT(fastest, 4.5f);
+  EXPECT_LT(fabsf(ride_roll(b)), 0.2f);
+}
+
+TEST_F(Ride, DabWhenStoppedHoldsTheBike) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike(kModel, 1024, 1024, 0);
+  RideControls c = {};
+  run(b, c, 128);  // settle first: see the disabled test below
+  bike_auto_dab_set(b, 1);
+  dBodySetLinearVel(b->body[BIKE_FRAME], 0, 0, -2);  // a slow roll
+  run(b, c, 3 * 128);
+  ASSERT_TRUE(ride_finite(b));
+  EXPECT_LT(ride_speed(b), 0.1f);
+  EXPECT_EQ(b->sit_dab, 0.0f);  // the foot went down for each tick only
+}
+
+// A bike at its exact rest pose has both suspension ends exactly on their
+// extension stops. A rider pushed down onto it (sit/dab above 1/4 from the very
+// first tick, as the automatic dab gives at a start) then makes the world
+// step's solver fail every tick ("LCP internal error, s <= 0") and the bike
+// falls through the ground. Extension stops a hair below 0 (-1e-9) cure it;
+// they belong to the bike assembly. Enable this once they are in.
+TEST_F(Ride, DISABLED_SitHeldFromTheFirstTickStandsOnTheGround) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike(kModel, 1024, 1024, 0);
+  RideControls c = {};
+  c.sit_dab = 1;
+  run(b, c, 2 * 128);
+  ASSERT_TRUE(ride_finite(b));
+  EXPECT_LT(ride_speed(b), 0.1f);
+  EXPECT_GT((float)dBodyGetPosition(b->body[BIKE_FRAME])[1], 1.0f);
+}
+
 // The starter track's designed centre line, written beside the game folder.
 std::vector<float> centre_line() {
   std::vector<float> xz;
