@@ -102,24 +102,24 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
   EXPECT_GT(best_bank[0], 2.0f) << "left-hand berms";
   EXPECT_GT(best_bank[1], 1.5f) << "right-hand berms";
 
-  // the picture: heights as grey, tiles tinted, the centre line in red
+  // the picture, one pixel per vertex, z down: height as brightness, the baked
+  // shading for relief, tiles as colours (grass green, dirt brown, hard-packed
+  // dirt darker), every tenth centre-line point in red
   int n = t->verts_per_side;
   std::vector<uint8_t> px((size_t)n * n * 3);
   float range = t->max_height - t->min_height;
+  static const float tint[3][3] = {{0.45f, 0.75f, 0.35f}, {0.80f, 0.62f, 0.42f}, {0.62f, 0.46f, 0.30f}};
   for (int j = 0; j < n; j++)
     for (int i = 0; i < n; i++) {
-      float g = (t->heights[j * n + i] - t->min_height) / range;
+      float g = 0.6f + 0.4f * (t->heights[j * n + i] - t->min_height) / range;
+      float shade = t->shading[(j * n + i) * 3] / 128.0f;
       int ti = t->tile_map[(std::min(j, n - 2) / 2) * (1 << t->levels) + std::min(i, n - 2) / 2];
-      float r = 0.35f + 0.5f * g, gg = r, bb = r;
-      if (ti == 0) { r *= 0.6f; bb *= 0.5f; }
-      else if (ti == 1) { gg *= 0.8f; bb *= 0.6f; }
-      else { gg *= 0.7f; bb *= 0.5f; }
-      // memory rows are bottom-up for the writer: row 0 of the picture is z = 0
+      // memory rows are bottom-up for the writer: the picture's top row is z = 0
       uint8_t *p = &px[((size_t)(n - 1 - j) * n + i) * 3];
-      p[0] = (uint8_t)(r * 255); p[1] = (uint8_t)(gg * 255); p[2] = (uint8_t)(bb * 255);
+      for (int c = 0; c < 3; c++) p[c] = (uint8_t)std::min(255.0f, 255.0f * g * shade * tint[ti][c]);
     }
-  for (const LinePoint &p : line) {
-    int i = (int)(p.x / t->spacing + 0.5f), j = (int)(p.z / t->spacing + 0.5f);
+  for (size_t k = 0; k < line.size(); k += 10) {
+    int i = (int)(line[k].x / t->spacing + 0.5f), j = (int)(line[k].z / t->spacing + 0.5f);
     if (i < 0 || j < 0 || i >= n || j >= n) continue;
     uint8_t *q = &px[((size_t)(n - 1 - j) * n + i) * 3];
     q[0] = 230; q[1] = 30; q[2] = 30;
