@@ -81,6 +81,8 @@ TEST_F(Ride, SettlesOnSuspensionWithItsWeightOnTheWheels) {
   EXPECT_GT(b->front_contact.feedback.f1[1], 0.25f * weight);
   EXPECT_GT(b->rear_contact.feedback.f1[1], 0.25f * weight);
   EXPECT_LT(fabsf(ride_roll(b)), 0.02f);
+  EXPECT_EQ(bike_collide_terrain(b), 2 | 4);  // only the tyres touch
+  EXPECT_EQ(b->failure_state, 0);
 }
 
 TEST_F(Ride, SittingDownOnASettledBikeKeepsItStanding) {
@@ -271,6 +273,32 @@ TEST_F(Ride, DabWhenStoppedHoldsTheBike) {
   EXPECT_EQ(b->sit_dab, 0.0f);  // the foot went down for each tick only
 }
 
+TEST_F(Ride, BikeOnItsSideRestsOnItsShapes) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike(kModel, 1024, 1024, 0);
+  RideControls c = {};
+  run(b, c, 64);
+  // Lay it down on its right side, a foot above the ground.
+  const dReal *p = dBodyGetPosition(b->body[BIKE_FRAME]);
+  float x = (float)p[0], z = (float)p[2];
+  bike_reset_pose(b);
+  bike_rotate(b, 0, 0, 1, -kPi / 2);
+  bike_translate(b, x + 6.0f, 0.0f, z);
+  int bits = 0;
+  for (int i = 0; i < 2 * 128; i++) {
+    ride_controls(b, &c);
+    bits |= bike_collide_terrain(b);
+    ride_tick();
+  }
+  ASSERT_TRUE(ride_finite(b));
+  EXPECT_NEAR(ride_roll(b), -kPi / 2, 0.35f);
+  EXPECT_LT(ride_speed(b), 1.0f);
+  for (int i = 0; i < BIKE_BODY_COUNT; i++)
+    EXPECT_GT(dBodyGetPosition(b->body[i])[1], -0.2) << "body " << i;  // held up, not sunk
+  EXPECT_NE(bits & 0x40, 0);  // the rider's shape reached the ground
+  EXPECT_EQ(b->failure_state, 1);
+}
+
 // A bike at its exact rest pose has both suspension ends exactly on their
 // extension stops. A rider pushed down onto it (sit/dab above 1/4 from the very
 // first tick, as the automatic dab gives at a start) then makes the world
@@ -340,6 +368,7 @@ TEST_F(Ride, FullThrottleDownTheStartStraightStaysUpright) {
   EXPECT_GT(along, 100.0f);
   EXPECT_LT(fabsf(aside), 0.2f * along);
   EXPECT_GT(ride_forward_speed(b), 30.0f);
+  EXPECT_EQ(b->failure_state, 0);  // no fork, swingarm or rider on the ground
 }
 
 // A crude rider: lean toward a point 25 ft ahead on the line, steer to get that lean.
