@@ -134,6 +134,11 @@ static void bike_contact_init(WheelContact *c, dBodyID body, float R, float r) {
   c->r = r;
 }
 
+// Extension stops a hair below the rest pose. Exactly at rest the limit row has
+// zero error, and a rider pushed down on the first tick then makes the world
+// step's solver fail every tick (the bike drops through the ground).
+static const dReal BIKE_EXTENSION_STOP = -1e-9;
+
 static void bike_joints_create(Bike *b) {
   const BikeModel *r = &b->model;
   dWorldID w = b->world;
@@ -164,7 +169,7 @@ static void bike_joints_create(Bike *b) {
   dJointSetSliderAxis(j, fx, fy, fz);
   dJointSetSliderParam(j, dParamBounce, 0);
   dJointSetSliderParam(j, dParamLoStop, -r->fork_travel);
-  dJointSetSliderParam(j, dParamHiStop, 0);
+  dJointSetSliderParam(j, dParamHiStop, BIKE_EXTENSION_STOP);
 
   j = b->joint[BIKE_SWINGARM_HINGE] = dJointCreateHinge(w, 0);
   dJointAttach(j, b->body[BIKE_SWINGARM], b->body[BIKE_FRAME]);
@@ -172,7 +177,7 @@ static void bike_joints_create(Bike *b) {
   dJointSetHingeAxis(j, 1, 0, 0);
   dJointSetHingeParam(j, dParamBounce, 0);
   dJointSetHingeParam(j, dParamLoStop, -r->swingarm_travel);
-  dJointSetHingeParam(j, dParamHiStop, 0);
+  dJointSetHingeParam(j, dParamHiStop, BIKE_EXTENSION_STOP);
 
   j = b->joint[BIKE_RIDER_JOINT] = dJointCreateHinge2(w, 0);
   dJointAttach(j, b->body[BIKE_RIDER], b->body[BIKE_FRAME]);

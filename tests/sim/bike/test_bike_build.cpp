@@ -123,14 +123,26 @@ TEST_F(BikeBuild, BodiesJointsAndAnchorsOfEveryModel) {
     dJointGetSliderAxis(b->joint[BIKE_FORK_SLIDER], a);
     expect_dir(a, 0, fy, fz, "slider axis");
     EXPECT_NEAR(dJointGetSliderParam(b->joint[BIKE_FORK_SLIDER], dParamLoStop), -row.fork_travel, 1e-9);
-    EXPECT_EQ(dJointGetSliderParam(b->joint[BIKE_FORK_SLIDER], dParamHiStop), 0);
+    // extension stops a hair below the rest pose, so the limit holds with a
+    // non-zero error from the first step
+    double fork_hi = dJointGetSliderParam(b->joint[BIKE_FORK_SLIDER], dParamHiStop);
+    EXPECT_LT(fork_hi, 0);
+    EXPECT_GT(fork_hi, -1e-6);
     EXPECT_EQ(dJointGetSliderParam(b->joint[BIKE_FORK_SLIDER], dParamBounce), 0);
     EXPECT_NEAR(dJointGetSliderPosition(b->joint[BIKE_FORK_SLIDER]), 0, 1e-9);
     dJointGetHingeAnchor(b->joint[BIKE_SWINGARM_HINGE], a);
     expect_vec(a, row.swingarm_pivot, 1e-6, "swingarm pivot");
     EXPECT_NEAR(dJointGetHingeParam(b->joint[BIKE_SWINGARM_HINGE], dParamLoStop),
                 -row.swingarm_travel, 1e-7);
-    EXPECT_EQ(dJointGetHingeParam(b->joint[BIKE_SWINGARM_HINGE], dParamHiStop), 0);
+    double arm_hi = dJointGetHingeParam(b->joint[BIKE_SWINGARM_HINGE], dParamHiStop);
+    EXPECT_LT(arm_hi, 0);
+    EXPECT_GT(arm_hi, -1e-6);
+    EXPECT_NEAR(dJointGetHingeAngle(b->joint[BIKE_SWINGARM_HINGE]), 0, 1e-9);
+    EXPECT_EQ(dJointGetHingeParam(b->joint[BIKE_SWINGARM_HINGE], dParamBounce), 0);
+    dJointGetHingeAxis(b->joint[BIKE_SWINGARM_HINGE], a);
+    expect_dir(a, 1, 0, 0, "swingarm axis");
+    dJointGetHingeAxis(b->joint[BIKE_REAR_AXLE], a);
+    expect_dir(a, 1, 0, 0, "rear axle axis");
     dJointGetHinge2Anchor(b->joint[BIKE_RIDER_JOINT], a);
     const float rider_anchor[3] = {0, row.rider_pos[1], -50};
     expect_vec(a, rider_anchor, 1e-6, "rider joint anchor");

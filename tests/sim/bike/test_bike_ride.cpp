@@ -2,6 +2,7 @@
 // slope, rolling away without them.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdlib.h>
 
 #include "sim/bike/bike.h"
@@ -60,5 +61,42 @@ TEST_F(BikeRide, BrakesHoldTheBikeOnASlope) {
     } else {
       EXPECT_LT(moved, -3.0) << "rolls downhill";
     }
+  }
+}
+
+namespace {
+
+int ode_messages;
+void count_ode_message(int, const char *, va_list) { ode_messages++; }
+
+}  // namespace
+
+// A rider pushed down from the very first tick (sit/dab above 1/4, as the
+// automatic dab gives at a start) with both suspension ends still at their
+// rest pose: the solver must not fail and the bike stands on its wheels.
+TEST_F(BikeRide, SitFromTheFirstTickKeepsTheSolverWorking) {
+  struct Case { const char *model; float sit, heading; } cases[] = {
+    {"crf250(2009)", 0.3f, 0},   {"crf250(2009)", 1, 1.0f}, {"cr125", 1, 0},
+    {"125sx", 0.5f, -2.0f},      {"rs50yz", 1, 0},          {"rs50cr", 0.26f, 3.0f},
+  };
+  for (const Case &k : cases) {
+    ride_end();
+    ride_begin();
+    ride_flat_field(1.0f);
+    Bike *b = ride_add_bike(k.model, 1024, 1024, k.heading);
+    ASSERT_NE(b, nullptr);
+    RideControls c = {};
+    c.sit_dab = k.sit;
+    ode_messages = 0;
+    dSetMessageHandler(count_ode_message);
+    for (int i = 0; i < 2 * 128; i++) {
+      ride_controls(b, &c);
+      ride_tick();
+    }
+    dSetMessageHandler(nullptr);
+    EXPECT_EQ(ode_messages, 0) << k.model << " sit " << k.sit;
+    ASSERT_TRUE(ride_finite(b)) << k.model;
+    EXPECT_LT(ride_speed(b), 0.1f) << k.model << " sit " << k.sit;
+    EXPECT_GT(dBodyGetPosition(b->body[BIKE_FRAME])[1], 1.0) << k.model << " sit " << k.sit;
   }
 }

@@ -305,7 +305,7 @@ TEST_F(Ride, BikeOnItsSideRestsOnItsShapes) {
 // step's solver fail every tick ("LCP internal error, s <= 0") and the bike
 // falls through the ground. Extension stops a hair below 0 (-1e-9) cure it;
 // they belong to the bike assembly. Enable this once they are in.
-TEST_F(Ride, DISABLED_SitHeldFromTheFirstTickStandsOnTheGround) {
+TEST_F(Ride, SitHeldFromTheFirstTickStandsOnTheGround) {
   ride_flat_field(1.0f);
   Bike *b = ride_add_bike(kModel, 1024, 1024, 0);
   RideControls c = {};
