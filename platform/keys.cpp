@@ -287,10 +287,11 @@ const char *wexo_code_name(WexoWindow *w, int code) {
   for (const SpecialRow &r : special_rows)
     if (r.code == code) return r.name;
   if (code < WEXO_KEY_BASE || code > (WEXO_KEY_BASE | 0x1FF)) {
-    int id = code & 0x7FFF0000;
+    // The whole upper half must be a device id: a code with the release bit is no button.
+    uint32_t id = (uint32_t)code & 0xFFFF0000u;
     if (!id) return nullptr;
     for (InputDevice *d = w ? w->devices : nullptr; d; d = d->next)
-      if (d->id == id) return wexo_device_button_name(d, code & 0xFF);
+      if ((uint32_t)d->id == id) return wexo_device_button_name(d, code & 0xFF);
     return nullptr;
   }
   int scan = code & 0x1FF;

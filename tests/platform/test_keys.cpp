@@ -210,6 +210,118 @@ TEST_F(KeyNames, BuiltInRowsAgreeWithTheScanTable) {
   }
 }
 
+// The built-in names with their set-1 codes written out, in table order. Without
+// system names these alone decide what a name binds and what a key is called, so
+// every row, and the absence of rows for the other keys, is pinned here.
+TEST_F(KeyNames, BuiltInTableWithItsSetOneCodes) {
+  struct Row {
+    const char *name;
+    int scan;
+  };
+  const Row rows[] = {
+      {"Esc", 0x01}, {"0", 0x0B}, {"1", 0x02}, {"2", 0x03}, {"3", 0x04}, {"4", 0x05},
+      {"5", 0x06}, {"6", 0x07}, {"7", 0x08}, {"8", 0x09}, {"9", 0x0A}, {"A", 0x1E},
+      {"B", 0x30}, {"C", 0x2E}, {"D", 0x20}, {"E", 0x12}, {"F", 0x21}, {"G", 0x22},
+      {"H", 0x23}, {"I", 0x17}, {"J", 0x24}, {"K", 0x25}, {"L", 0x26}, {"M", 0x32},
+      {"N", 0x31}, {"O", 0x18}, {"P", 0x19}, {"Q", 0x10}, {"R", 0x13}, {"S", 0x1F},
+      {"T", 0x14}, {"U", 0x16}, {"V", 0x2F}, {"W", 0x11}, {"X", 0x2D}, {"Y", 0x15},
+      {"Z", 0x2C}, {"-", 0x0C}, {"=", 0x0D}, {"[", 0x1A}, {"]", 0x1B}, {";", 0x27},
+      {"'", 0x28}, {"`", 0x29}, {"\\", 0x2B}, {",", 0x33}, {".", 0x34}, {"/", 0x35},
+      {"Backspace", 0x0E}, {"Tab", 0x0F}, {"Enter", 0x1C}, {"Left Ctrl", 0x1D},
+      {"Left Shift", 0x2A}, {"Right Shift", 0x36}, {"Space", 0x39}, {" ", 0x39},
+      {"Caps Lock", 0x3A}, {"Right Ctrl", 0x11D}, {"Insert", 0x152}, {"Delete", 0x153},
+      {"Home", 0x147}, {"End", 0x14F}, {"Page Up", 0x149}, {"Page Down", 0x151},
+      {"Up", 0x148}, {"Down", 0x150}, {"Left", 0x14B}, {"Right", 0x14D},
+      {"F1", 0x3B}, {"F2", 0x3C}, {"F3", 0x3D}, {"F4", 0x3E}, {"F5", 0x3F}, {"F6", 0x40},
+      {"F7", 0x41}, {"F8", 0x42}, {"F9", 0x43}, {"F10", 0x44}, {"F11", 0x57}, {"F12", 0x58},
+      {"Pause", 0x45}, {"Num Lock", 0x145}, {"Keypad /", 0x135}, {"Keypad *", 0x37},
+      {"Keypad -", 0x4A}, {"Keypad 7", 0x47}, {"Keypad 8", 0x48}, {"Keypad 9", 0x49},
+      {"Keypad +", 0x4E}, {"Keypad 4", 0x4B}, {"Keypad 5", 0x4C}, {"Keypad 6", 0x4D},
+      {"Keypad 1", 0x4F}, {"Keypad 2", 0x50}, {"Keypad 3", 0x51}, {"Keypad Enter", 0x11C},
+      {"Keypad 0", 0x52}, {"Keypad .", 0x53},
+  };
+  ASSERT_EQ(sizeof rows / sizeof rows[0], 98u);
+  wexo_set_key_name_provider(no_names);
+  for (const Row &r : rows) EXPECT_EQ(code_of(r.name), 0x1000 | r.scan) << "'" << r.name << "'";
+  // Reverse: the first row with the code (so Space, not the blank), else the hex form.
+  for (int s = 0; s < 512; s++) {
+    std::string want;
+    for (const Row &r : rows)
+      if (r.scan == s) {
+        want = r.name;
+        break;
+      }
+    if (want.empty()) {
+      char hex[16];
+      snprintf(hex, sizeof hex, "0x%x", s);
+      want = hex;
+    }
+    const char *got = wexo_code_name(nullptr, 0x1000 | s);
+    ASSERT_NE(got, nullptr) << s;
+    EXPECT_EQ(std::string(got), want) << "scan 0x" << std::hex << s;
+  }
+  // Keys the table has no row for are known only by their system or hex names.
+  for (const char *name : {"Alt", "Left Alt", "Right Alt", "Print Screen", "PrtSc", "Scroll Lock",
+                           "Left Windows", "Right Windows", "Menu", "Application", "Escape",
+                           "Return", "Keypad Del", "Break"})
+    EXPECT_EQ(code_of(name), 0) << "'" << name << "'";
+}
+
+// SDL's key positions (USB usage ids) to the set-1 codes the game stores, for every
+// key of a standard 104/105-key board, written out from the set-1 chart rather than
+// taken from our own table.
+TEST_F(KeyNames, ScanTableGivesSetOneCodesForTheWholeBoard) {
+  struct Row {
+    SDL_Scancode sdl;
+    int scan;
+  };
+  const Row rows[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01},
+      {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D},
+      {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40},
+      {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43},
+      {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58},
+      {SDL_SCANCODE_PRINTSCREEN, 0x137}, {SDL_SCANCODE_SCROLLLOCK, 0x46},
+      {SDL_SCANCODE_PAUSE, 0x45},
+      {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03},
+      {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06},
+      {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09},
+      {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
+      {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E},
+      {SDL_SCANCODE_TAB, 0x0F}, {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11},
+      {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13}, {SDL_SCANCODE_T, 0x14},
+      {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
+      {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_BACKSLASH, 0x2B},
+      {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F},
+      {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22},
+      {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25},
+      {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
+      {SDL_SCANCODE_NONUSHASH, 0x2B}, {SDL_SCANCODE_RETURN, 0x1C},
+      {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+      {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E},
+      {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_N, 0x31},
+      {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
+      {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_RSHIFT, 0x36},
+      {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_LGUI, 0x15B}, {SDL_SCANCODE_LALT, 0x38},
+      {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_RALT, 0x138}, {SDL_SCANCODE_RGUI, 0x15C},
+      {SDL_SCANCODE_APPLICATION, 0x15D}, {SDL_SCANCODE_RCTRL, 0x11D},
+      {SDL_SCANCODE_INSERT, 0x152}, {SDL_SCANCODE_HOME, 0x147}, {SDL_SCANCODE_PAGEUP, 0x149},
+      {SDL_SCANCODE_DELETE, 0x153}, {SDL_SCANCODE_END, 0x14F}, {SDL_SCANCODE_PAGEDOWN, 0x151},
+      {SDL_SCANCODE_UP, 0x148}, {SDL_SCANCODE_LEFT, 0x14B}, {SDL_SCANCODE_DOWN, 0x150},
+      {SDL_SCANCODE_RIGHT, 0x14D},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 0x145}, {SDL_SCANCODE_KP_DIVIDE, 0x135},
+      {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_KP_MINUS, 0x4A},
+      {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_9, 0x49},
+      {SDL_SCANCODE_KP_PLUS, 0x4E}, {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50},
+      {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_KP_ENTER, 0x11C}, {SDL_SCANCODE_KP_0, 0x52},
+      {SDL_SCANCODE_KP_PERIOD, 0x53},
+  };
+  ASSERT_EQ(sizeof rows / sizeof rows[0], 106u);  // 104 keys, the two ISO keys
+  for (const Row &r : rows) EXPECT_EQ(wexo_scan_from_sdl(r.sdl), r.scan) << "SDL scancode " << r.sdl;
+}
+
 TEST_F(KeyNames, EmptyNamesBindNothing) {
   for (const Provider &p : providers) {
     wexo_set_key_name_provider(p.fn);
@@ -339,6 +451,8 @@ TEST(Devices, ButtonBindingAndNames) {
   EXPECT_STREQ(name, "Joystick1 button 3");
   EXPECT_EQ(wexo_binding_code(w, &c, name), 1);
   EXPECT_EQ(c, joy->id | 3);
+  // Only the device's own id in the upper half names a button.
+  EXPECT_EQ(wexo_code_name(w, (int)(0x80000000u | (uint32_t)joy->id | 3)), nullptr);
   name = wexo_code_name(w, l63->id | 1);
   EXPECT_EQ(wexo_binding_code(w, &c, name), 1) << name;
   EXPECT_EQ(c, l63->id | 1);
