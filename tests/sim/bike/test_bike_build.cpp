@@ -73,6 +73,34 @@ TEST_F(BikeBuild, WheelInertiaIsARing) {
   bike_free(b);
 }
 
+// The fork and swingarm inertias lie along the parts: in the y-z plane the
+// axis of least inertia is the fork line and the pivot-to-axle line.
+TEST_F(BikeBuild, ForkAndSwingarmInertiaLieAlongTheParts) {
+  for (const BikeModel &row : bike_models) {
+    Bike *b = make(row.name);
+    struct Part { int body; const float *from, *to; } parts[] = {
+      {BIKE_FORK_UPPER, row.fork_upper_pos, row.fork_lower_pos},
+      {BIKE_FORK_LOWER, row.fork_upper_pos, row.fork_lower_pos},
+      {BIKE_SWINGARM, row.swingarm_pivot, row.rear_axle},
+    };
+    for (const Part &p : parts) {
+      dMass m;
+      dBodyGetMass(b->body[p.body], &m);
+      double uy = p.to[1] - p.from[1], uz = p.to[2] - p.from[2], n = sqrt(uy * uy + uz * uz);
+      uy /= n;
+      uz /= n;
+      // I u within the y-z block (ODE's I is 3x4, row-major)
+      double iy = m.I[5] * uy + m.I[6] * uz, iz = m.I[9] * uy + m.I[10] * uz;
+      double along = iy * uy + iz * uz, across = -uz * (-m.I[5] * uz + m.I[6] * uy) +
+                                                 uy * (-m.I[9] * uz + m.I[10] * uy);
+      EXPECT_NEAR(iy, along * uy, 1e-9) << row.name << " body " << p.body;
+      EXPECT_NEAR(iz, along * uz, 1e-9) << row.name << " body " << p.body;
+      EXPECT_LT(along, across) << row.name << " body " << p.body;
+    }
+    bike_free(b);
+  }
+}
+
 TEST_F(BikeBuild, BodiesJointsAndAnchorsOfEveryModel) {
   for (const BikeModel &row : bike_models) {
     Bike *b = make(row.name);

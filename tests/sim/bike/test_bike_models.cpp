@@ -203,3 +203,134 @@ TEST(BikeModels, SetupMenuConversionsClamp) {
   for (const Case &c : cases) EXPECT_NEAR(c.fn(m, c.x), c.want, c.tol) << c.x;
   EXPECT_NEAR(bike_model_fork_spring_kgmm(m, NAN), 0.38f, 0.001f);
 }
+
+namespace {
+
+void expect3(const float *got, float x, float y, float z, const char *row, const char *what) {
+  EXPECT_EQ(got[0], x) << row << " " << what;
+  EXPECT_EQ(got[1], y) << row << " " << what;
+  EXPECT_EQ(got[2], z) << row << " " << what;
+}
+
+// Left and right points of a pair mirror each other in x.
+void expect_pair(const float p[2][3], float x, float y, float z, const char *row, const char *what) {
+  expect3(p[0], -x, y, z, row, what);
+  expect3(p[1], x, y, z, row, what);
+}
+
+}  // namespace
+
+// The values the model sheet gives for every row, checked row by row.
+TEST(BikeModels, SharedValuesOfEveryRow) {
+  for (const BikeModel &m : bike_models) {
+    const char *n = m.name;
+    expect3(m.front_axle, 0, 1.09f, 1.11f, n, "front axle");
+    EXPECT_EQ(m.front_rim_radius, 0.833333f) << n;
+    EXPECT_EQ(m.front_tube_radius, 0.333333f) << n;
+    EXPECT_EQ(m.front_rim_mass, 0.40625f) << n;
+    EXPECT_EQ(m.front_hub_radius, 0.5f) << n;
+    EXPECT_EQ(m.front_hub_mass, 0.15625f) << n;
+    expect3(m.rear_axle, 0, 1.04f, 6, n, "rear axle");
+    EXPECT_EQ(m.rear_rim_radius, 0.75f) << n;
+    EXPECT_EQ(m.rear_tube_radius, 0.333333f) << n;
+    EXPECT_EQ(m.rear_rim_mass, 0.46875f) << n;
+    EXPECT_EQ(m.rear_hub_radius, 0.5f) << n;
+    EXPECT_EQ(m.rear_hub_mass, 0.3125f) << n;
+    expect3(m.frame_pos, 0, 1.98f, 3.6f, n, "frame");
+    expect3(m.frame_box, 0.833333f, 1.66667f, 1.66667f, n, "frame box");
+    expect3(m.fork_upper_pos, 0, 2.9f, 2.16f, n, "fork upper");
+    expect3(m.swingarm_pos, 0, 1.34f, 4.99f, n, "swingarm");
+    expect3(m.swingarm_pivot, 0, 1.58f, 4.17f, n, "swingarm pivot");
+    expect3(m.fork_lower_pos, 0, 1.77f, 1.59f, n, "fork lower");
+    EXPECT_EQ(m.fork_width, 0.833333f) << n;
+    EXPECT_EQ(m.fork_length_factor, 3.0f) << n;
+    EXPECT_EQ(m.fork_spring[0], 510.696f) << n;
+    EXPECT_EQ(m.fork_spring[1], 698.848f) << n;
+    EXPECT_EQ(m.fork_preload[0], 0.0f) << n;
+    EXPECT_EQ(m.fork_preload[1], 0.0833333f) << n;
+    EXPECT_EQ(m.fork_oil_level[0], 0.416667f) << n;
+    EXPECT_EQ(m.fork_oil_level[1], 0.25f) << n;
+    EXPECT_EQ(m.fork_compression_base, 60.0f) << n;
+    EXPECT_EQ(m.fork_rebound_base, 30.0f) << n;
+    EXPECT_EQ(m.fork_travel, 1.0f) << n;
+    EXPECT_EQ(m.shock_spring[0], 2217.5f) << n;
+    EXPECT_EQ(m.shock_spring[1], 4031.81f) << n;
+    EXPECT_EQ(m.shock_preload[0], 0.0f) << n;
+    EXPECT_EQ(m.shock_preload[1], 0.0275f) << n;
+    EXPECT_EQ(m.shock_compression_base, 800.0f) << n;
+    EXPECT_EQ(m.shock_rebound_base, 600.0f) << n;
+    EXPECT_EQ(m.swingarm_travel, 0.55f) << n;
+    EXPECT_NEAR(m.shock_leverage[0], 8.0 / 13.0, 1e-6) << n;
+    EXPECT_NEAR(m.shock_leverage[1], 8.0 / 13.0, 1e-6) << n;
+    expect3(m.rider_lean_axis, 0, 0.0833333f, 0.0833333f, n, "lean axis");
+    expect3(m.rider_pos, 0, 4.5f, 4.12f, n, "rider");
+    EXPECT_EQ(m.rider_lean_min, -0.666667f) << n;
+    EXPECT_EQ(m.rider_lean_max, 0.5f) << n;
+    EXPECT_EQ(m.rider_mass, 4.6875f) << n;
+    expect3(m.neck, 0, 0.808383f, -0.943369f, n, "neck");
+    expect_pair(m.shoulder, 0.556f, 0.580375f, -0.654514f, n, "shoulder");
+    expect_pair(m.hip, 0.269f, -0.570887f, 0.670607f, n, "hip");
+    expect_pair(m.grip, 1.097f, 1.145f, 0.753f, n, "grip");
+    expect_pair(m.peg, 0.6f, -0.557f, 0.584f, n, "peg");
+    EXPECT_EQ(m.upper_arm_length, 0.9f) << n;
+    EXPECT_EQ(m.forearm_length, 1.15f) << n;
+    EXPECT_EQ(m.thigh_length, 1.328f) << n;
+    EXPECT_EQ(m.shin_length, 1.701f) << n;
+  }
+  // elbows one upper arm outside the shoulders, knees one thigh below the hips
+  for (int side = 0; side < 2; side++) {
+    float sign = side ? 1.0f : -1.0f;
+    EXPECT_NEAR(bike_skeleton_rest[side][0], bike_skeleton_rest[2 + side][0] + sign * 0.9f, 1e-6);
+    EXPECT_NEAR(bike_skeleton_rest[4 + side][1], bike_skeleton_rest[6 + side][1] - 1.328f, 1e-6);
+  }
+  expect3(bike_skeleton_rest[8], 0, -0.88f, 0.01f, "skeleton", "pelvis");
+}
+
+namespace {
+
+// Two rows hold the same numbers everywhere (the names and textures aside).
+void expect_same_numbers(const BikeModel &a, const BikeModel &b, bool same_top) {
+  const char *n = b.name;
+  EXPECT_STREQ(a.model_class, b.model_class) << n;
+  EXPECT_EQ(a.primary_ratio, b.primary_ratio) << n;
+  EXPECT_EQ(a.front_sprocket, b.front_sprocket) << n;
+  EXPECT_EQ(a.rear_sprocket, b.rear_sprocket) << n;
+  for (int g = 0; g < BIKE_GEARS; g++) EXPECT_EQ(a.gear_ratio[g], b.gear_ratio[g]) << n;
+  for (int k = 0; k < BIKE_TORQUE_ENTRIES; k++) {
+    EXPECT_EQ(a.torque_open[k], b.torque_open[k]) << n << " entry " << k;
+    EXPECT_EQ(a.torque_closed[k], b.torque_closed[k]) << n << " entry " << k;
+  }
+  if (same_top) {
+    EXPECT_EQ(a.top_rpm, b.top_rpm) << n;
+  }
+}
+
+}  // namespace
+
+// Rows that the sheet gives as copies of another row.
+TEST(BikeModels, RowFamilies) {
+  // the 2008 and 2007 rows share the gearing of the 2009 rows
+  for (int i = 0; i < 4; i++) {
+    for (int copy : {4 + i, 13 + i}) {
+      EXPECT_EQ(bike_models[copy].primary_ratio, bike_models[i].primary_ratio) << copy;
+      EXPECT_EQ(bike_models[copy].rear_sprocket, bike_models[i].rear_sprocket) << copy;
+      for (int g = 0; g < BIKE_GEARS; g++)
+        EXPECT_EQ(bike_models[copy].gear_ratio[g], bike_models[i].gear_ratio[g]) << copy;
+    }
+  }
+  // yz250f_se(2006) is yz250f(2007) with its own texture
+  expect_same_numbers(bike_models[16], bike_models[17], true);
+  for (int k = 0; k < BIKE_ASSET_COUNT; k++) {
+    if (k != BIKE_ASSET_BIKE_TEXTURE) {
+      EXPECT_STREQ(bike_models[16].asset[k], bike_models[17].asset[k]) << k;
+    }
+  }
+  // the four 50s: one set of numbers, top rpm and looks of their 125
+  for (int i = 19; i <= 21; i++) expect_same_numbers(bike_models[18], bike_models[i], false);
+  for (int i = 0; i < 4; i++) {
+    const BikeModel &fifty = bike_models[18 + i], &big = bike_models[8 + i];
+    EXPECT_EQ(fifty.top_rpm, big.top_rpm) << fifty.name;
+    for (int k = 0; k < BIKE_ASSET_COUNT; k++)
+      EXPECT_STREQ(fifty.asset[k], big.asset[k]) << fifty.name << " asset " << k;
+  }
+}
