@@ -186,8 +186,13 @@ int fs_data_digest(const char *folder, uint8_t out[20]) {
   if (!folder) return 0;
   int n = snprintf(path, sizeof path, "%szzzz.saf", folder);
   if (n < 0 || n >= (int)sizeof path) return 0;
-  Stream *s = fs_open(path, "rb");
+  // A plain open of the real path: the check runs before anything needs the file table.
+  Stream *s = (Stream *)malloc(sizeof(Stream));
   if (!s) return 0;
+  if (!fs_open_path(s, path, "rb")) {
+    free(s);
+    return 0;
+  }
   Ripemd160Context c;
   rmd160_init(&c);
   uint8_t block[256];

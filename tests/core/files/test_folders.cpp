@@ -166,4 +166,10 @@ TEST_F(FilesTest, DataCheckShortFileInHome) {
   EXPECT_EQ(fs_find_data_expect("8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"), 1);
   EXPECT_EQ(fs_find_data_expect("8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"), 1);
   EXPECT_EQ(fs_find_data_expect("0000000000000000000000000000000000000000"), 0);
+  // The check opens the archive as a plain file: the table is still built at the first
+  // open, so a file that start-up writes before then is listed.
+  write_file(data + "written-after-check.txt", "x");
+  bool listed = false;
+  for (const char *const *p = fs_list_files(); *p; p++) listed |= !strcmp(*p, "written-after-check.txt");
+  EXPECT_TRUE(listed);
 }

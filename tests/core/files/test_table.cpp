@@ -44,6 +44,21 @@ TEST_F(FilesTest, ArchiveOffsetsFollowHeader) {
   EXPECT_EQ(row_named("pack.saf")->priority, 1);
 }
 
+// Header lines: leading blanks and a "+" before the count, then exactly one separator
+// of any kind; the name is the rest of the line.
+TEST_F(FilesTest, ArchiveHeaderLineGrammar) {
+  write_file(data + "p.saf", "  1\ttab.txt\n+1 plus.txt\n1_under.txt\n1  two blanks\n-\nTPUB");
+  struct { const char *name; int offset; } want[] = {
+      {"tab.txt", 52}, {"plus.txt", 53}, {"under.txt", 54}, {" two blanks", 55}};
+  for (auto &w : want) {
+    const FileEntry *r = row_named(w.name);
+    ASSERT_NE(r, nullptr) << w.name;
+    EXPECT_EQ(r->offset, w.offset) << w.name;
+    EXPECT_EQ(r->size, 1) << w.name;
+  }
+  EXPECT_EQ(read_name("@under.txt"), "U");
+}
+
 TEST_F(FilesTest, NameRunsOfSlashesCollapsed) {
   write_file(data + "p.saf", "2 x//y///z\n-\nok");
   EXPECT_NE(row_named("x/y/z"), nullptr);

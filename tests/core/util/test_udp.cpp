@@ -52,10 +52,18 @@ TEST(Udp, ResolveNumericAndLocalhost) {
 
 TEST(Udp, ErrorNames) {
   EXPECT_EQ(udp_error_name(EAGAIN), nullptr);
+  EXPECT_EQ(udp_error_name(EWOULDBLOCK), nullptr);
   EXPECT_EQ(udp_error_name(EINTR), nullptr);
-  EXPECT_STREQ(udp_error_name(EMSGSIZE), "WSAEMSGSIZE");
-  EXPECT_STREQ(udp_error_name(ECONNREFUSED), "WSAECONNRESET");
-  EXPECT_STREQ(udp_error_name(EBADF), "WSAENOTSOCK");
+  // Every name the client can show, exactly as it shows it.
+  struct { int err; const char *name; } table[] = {
+      {EFAULT, "WSAEFAULT"},          {EINVAL, "WSAEINVAL"},       {EINPROGRESS, "WSAEINPROGRESS"},
+      {EALREADY, "WSAEINPROGRESS"},   {ENOTSOCK, "WSAENOTSOCK"},   {EBADF, "WSAENOTSOCK"},
+      {EMSGSIZE, "WSAEMSGSIZE"},      {EOPNOTSUPP, "WSAEOPNOTSUPP"}, {ENETDOWN, "WSAENETDOWN"},
+      {ENETRESET, "WSAENETRESET"},    {ECONNRESET, "WSAECONNRESET"}, {ECONNREFUSED, "WSAECONNRESET"},
+      {EISCONN, "WSAEISCONN"},        {ESHUTDOWN, "WSAESHUTDOWN"}, {EPIPE, "WSAESHUTDOWN"},
+      {ETIMEDOUT, "WSAETIMEDOUT"},
+  };
+  for (auto &t : table) EXPECT_STREQ(udp_error_name(t.err), t.name) << t.err;
   EXPECT_STREQ(udp_error_name(ENOENT), "Programmer too lazy error");
   EXPECT_STREQ(udp_error_name(12345), "Programmer too lazy error");
 }
