@@ -77,6 +77,13 @@ TEST(Joysticks, RollCallButtonsAndAxes) {
     EXPECT_NE(log.find("Wow! This thing has a lot of buttons!\n"), std::string::npos);
     EXPECT_NE(log.find("Adding axis \"" + pad_name + " axis 2\"\n"), std::string::npos);
   }
+  // Only controllers are called by default: the mouse aliases are there but lead nowhere.
+  if (wexo_option_bool("dinputsticksonly", 1)) {
+    EXPECT_EQ(find(w, "Mouse"), nullptr);
+    EXPECT_STREQ(wexo_alias_lookup("mouse-x"), "Mouse.axis[0]");
+    EXPECT_EQ(wexo_axis_open(w, "mouse-x"), nullptr);
+    EXPECT_EQ(wexo_binding_code(w, &code, "mouse-left"), 0);
+  }
   // The default aliases reach the first two controllers.
   EXPECT_STREQ(wexo_alias_lookup("joystick-a-1"), "Joystick1.key[0]");
   EXPECT_STREQ(wexo_alias_lookup("joystick-b-y"), "Joystick2.axis[1]");
