@@ -403,14 +403,17 @@ void add_decal(Terrain *t, double x, double z, double angle, double size, double
   growvec_append(&t->decals, &d);
 }
 
+// The game keeps gates in floats and its editor writes them back with "%f": the
+// values are rounded to floats first, so that loading and saving the file
+// unchanged gives the same bytes.
 std::string timing_gates_text(const Track &t) {
   std::string out = "startinggate:\n";
   char line[160];
-  double a = atan2(-t.tx[0], -t.tz[0]);
+  float a = (float)atan2(-t.tx[0], -t.tz[0]);
   for (int g = 0; g < 16; g++) {
     double off = (g - 7.5) * 4.0;
-    double x = t.x[0] - t.tz[0] * off, z = t.z[0] + t.tx[0] * off;
-    snprintf(line, sizeof line, "[%f %f %f] %f\n", x, 0.0, z, a);
+    float x = (float)(t.x[0] - t.tz[0] * off), z = (float)(t.z[0] + t.tx[0] * off);
+    snprintf(line, sizeof line, "[%f %f %f] %f\n", x, 0.0f, z, a);
     out += line;
   }
   out += "checkpoints:\n";
@@ -420,9 +423,9 @@ std::string timing_gates_text(const Track &t) {
   for (int g = 0; g < count; g++) {
     double s = fmod(t.length - 45.0 + g * gap, t.length);
     int k = (int)(s / (t.length / t.count) + 0.5) % t.count;
-    double r = t.hw[k] + 12.0;
-    double y = ground_height(t, t.x[k], t.z[k]);
-    snprintf(line, sizeof line, "%f [%f %f %f] [%f %f %f]\n", r, t.x[k], y, t.z[k], t.tx[k], 0.0, t.tz[k]);
+    float r = (float)(t.hw[k] + 12.0), y = (float)ground_height(t, t.x[k], t.z[k]);
+    snprintf(line, sizeof line, "%f [%f %f %f] [%f %f %f]\n", r, (float)t.x[k], y, (float)t.z[k], (float)t.tx[k],
+             0.0f, (float)t.tz[k]);
     out += line;
   }
   std::string lap;
