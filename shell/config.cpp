@@ -21,10 +21,11 @@ enum { CFG_LINE = 1024 };
 
 // ---- numbers, locale-independent -------------------------------------------------------
 
-// "%d": optional blanks and sign, digits, optional trailing blanks; int32 range.
+// "%d": optional blanks and sign, then digits; whatever follows them is not looked at.
+// A number outside the int32 range does not read.
 static int parse_int(const char *text, int *out) {
   const char *p = text;
-  while (*p == ' ' || *p == '\t') p++;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
   int neg = 0;
   if (*p == '+' || *p == '-') neg = *p++ == '-';
   if (*p < '0' || *p > '9') return 0;
@@ -33,8 +34,6 @@ static int parse_int(const char *text, int *out) {
     v = v * 10 + (*p++ - '0');
     if (v > 2147483648LL) return 0;
   }
-  while (*p == ' ' || *p == '\t') p++;
-  if (*p) return 0;
   if (neg) v = -v;
   if (v > 2147483647LL) return 0;
   *out = (int)v;
@@ -54,45 +53,41 @@ static int format_f(char *buf, size_t size, double v) {
 
 // ---- bindings -------------------------------------------------------------------------------
 
+// "(%f,%f)" at the start of v: 1 and both numbers when they read, else 0.
+static int axis_range(const char *v, float *lo, float *hi) {
+  double a, b;
+  if (v[0] != '(') return 0;
+  int n = ui_parse_number(v + 1, &a);
+  if (!n || v[1 + n] != ',') return 0;
+  if (!ui_parse_number(v + 2 + n, &b)) return 0;
+  *lo = (float)a;
+  *hi = (float)b;
+  return 1;
+}
+
 int binding_parse(ControlSetting *s, const char *value) {
   const char *v = value ? value : "";
-  while (*v == ' ' || *v == '\t' || *v == '\r' || *v == '\n') v++;
-  const char *name = v;
-  if (strncmp(v, "(k)", 3) == 0) {
-    name = v + 3;
-  } else if (v[0] == '(' && strchr(v, ')')) {
-    // "(min,max)name": two finite numbers between the parentheses and a name after
-    // them. Equal ends would divide by zero in the control mapping. Anything else in
-    // parentheses is damage, not a key name.
-    const char *close = strchr(v, ')');
-    const char *comma = strchr(v, ',');
-    char a[CFG_LINE], b[CFG_LINE];
-    double lo, hi;
-    if (!comma || comma > close || (size_t)(close - v) >= sizeof a) return 0;
-    memcpy(a, v + 1, (size_t)(comma - v - 1));
-    a[comma - v - 1] = 0;
-    memcpy(b, comma + 1, (size_t)(close - comma - 1));
-    b[close - comma - 1] = 0;
-    if (!ui_parse_number(a, &lo) || !ui_parse_number(b, &hi)) return 0;
-    float flo = (float)lo, fhi = (float)hi;
-    if (!isfinite(flo) || !isfinite(fhi) || fabsf(fhi - flo) < 1e-6f || !close[1]) return 0;
-    if (s->axis) wexo_axis_close(s->axis);
-    s->key_name = nullptr;
-    s->key_code = 0;
-    s->axis = nullptr;
-    s->axis_min = flo;
-    s->axis_max = fhi;
-    s->axis_name = string_intern(close + 1);
-    return 1;
-  }
-  if (!*name) return 0;  // an empty name would bind to no key, or to code 0
+  while (*v == ' ' || *v == '\t' || *v == '\n' || *v == '\r' || *v == '\v' || *v == '\f') v++;
   if (s->axis) wexo_axis_close(s->axis);
-  s->key_name = string_intern(name);
+  s->key_name = nullptr;
   s->key_code = 0;
   s->axis_name = nullptr;
   s->axis = nullptr;
   s->axis_min = 0.0f;
   s->axis_max = 1.0f;
+  const char *close = strchr(v, ')');
+  float lo, hi;
+  if (close && axis_range(v, &lo, &hi)) {
+    // Equal ends would divide by zero in the control mapping: leave the control unbound.
+    if (fabsf(hi - lo) < 1e-6f) return 0;
+    s->axis_min = lo;
+    s->axis_max = hi;
+    s->axis_name = string_intern(close + 1);
+    return 1;
+  }
+  const char *name = strncmp(v, "(k)", 3) == 0 ? v + 3 : v;
+  // Nothing to bind: the control stays unbound (an empty name would mean event code 0).
+  if (*name) s->key_name = string_intern(name);
   return 1;
 }
 

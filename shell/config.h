@@ -119,9 +119,9 @@ int config_write(void);
 // Applies one "key=value" setting as a settings-file line would (file order rules
 // included); 1 when the key is known and the value was taken, else 0.
 int config_apply(const char *key, const char *value);
-// Sets a binding from its file text: "(k)name", a bare name, or "(min,max)axis".
-// 1 when taken; 0 and no change for an empty name, non-finite numbers, an axis range
-// with equal ends or an axis without a name.
+// Sets a binding from its file text: "(min,max)axis", else "(k)name" or a bare name
+// (closing an open axis first). Empty text leaves the control unbound. Returns 1;
+// 0 and the control unbound for an axis range with equal ends.
 int binding_parse(ControlSetting *setting, const char *value);
 // Sets the twelve handling sliders from a Stability value; returns the column used (0..4).
 int handling_from_stability(int stability);

@@ -273,7 +273,8 @@ static const float stability_table[12][6] = {
     {1, 1.5f, 2, 2, 2, 2}};
 
 int handling_from_stability(int stability) {
-  float c = (float)(stability * 5 * 0.01);
+  // In double from the start: s x 5 must not overflow an int for a stray large value.
+  float c = (float)((double)stability * 5.0 * 0.01);
   if (c < 0.0f) c = 0.0f;
   if (c > 5.0f) c = 5.0f;
   int i = (int)floorf(c);

@@ -138,17 +138,18 @@ int ui_text_input(UiTextEntry *entry, int code);
 // ---- setting by text (the settings file) ---------------------------------------------------
 // 1 and selects the first option equal to text; 0 and no change when none is.
 int ui_choice_set(UiChoice *choice, const char *text);
-// 1 when text is a finite decimal number (blanks around it allowed), stored in single
-// precision clamped to [min, max]; 0 and no change otherwise.
+// 1 when text begins with a finite decimal number ("%f": blanks before it, anything after
+// it), stored in single precision clamped to [min, max]; 0 and no change otherwise.
 int ui_slider_set(UiSlider *slider, const char *text);
 // Copies at most max_len characters and terminates; the cursor stays unless the text
 // got shorter. Returns 1.
 int ui_text_set(UiTextEntry *entry, const char *text);
 // The selected option's text; "" when the choice has no options or the index is stale.
 const char *ui_choice_text(const UiChoice *choice);
-// Locale-independent number reading shared by the setters: optional blanks, sign,
-// digits with an optional fraction and exponent, optional trailing blanks. "nan", "inf",
-// hex and trailing text are refused (0, *out unchanged); 1 on success.
+// Locale-independent "%f" reading shared by the setters: optional blanks and sign, digits
+// with an optional fraction and exponent, read in single precision; the text after the
+// number is left alone. Returns how many characters were read (> 0), or 0 with *out
+// unchanged for text that does not begin with a finite number ("nan", "inf", 1e99).
 int ui_parse_number(const char *text, double *out);
 
 // ---- draw recording (tests) ------------------------------------------------------------------

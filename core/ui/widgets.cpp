@@ -388,25 +388,27 @@ int ui_text_input(UiTextEntry *e, int code) {
 
 // ---- setting by text ------------------------------------------------------------------------
 
+static int is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 int ui_parse_number(const char *text, double *out) {
   if (!text) return 0;
   const char *p = text;
-  while (*p == ' ' || *p == '\t') p++;
+  while (is_blank(*p)) p++;
   int neg = 0;
   if (*p == '+' || *p == '-') neg = *p++ == '-';
-  // Digits or a point must follow: this turns away "nan", "inf" and hex forms.
+  // Digits or a point must follow: this turns away "nan" and "inf". A hex form reads
+  // as its leading 0, as a decimal reader takes it.
   if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) return 0;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return 0;
   const char *end = p + strlen(p);
-  double v = 0;
+  float v = 0;
+  // Single precision straight from the text, as "%f" reads it; what follows the
+  // number is not looked at.
   std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
-  if (r.ec != std::errc()) return 0;
-  const char *q = r.ptr;
-  while (*q == ' ' || *q == '\t') q++;
-  if (*q) return 0;
-  if (!isfinite(v)) return 0;
-  *out = neg ? -v : v;
-  return 1;
+  if (r.ec != std::errc() || !isfinite(v)) return 0;
+  *out = neg ? -(double)v : (double)v;
+  return (int)(r.ptr - text);
 }
 
 int ui_choice_set(UiChoice *c, const char *text) {
@@ -423,10 +425,7 @@ int ui_choice_set(UiChoice *c, const char *text) {
 int ui_slider_set(UiSlider *s, const char *text) {
   double v;
   if (!ui_parse_number(text, &v)) return 0;
-  // Read in single precision, as the file's "%f" was meant.
-  float f = (float)v;
-  if (!isfinite(f)) f = f > 0 ? (float)s->max : (float)s->min;
-  s->value = clamp_single(f, s->min, s->max);
+  s->value = clamp_single(v, s->min, s->max);
   return 1;
 }
 

@@ -176,7 +176,8 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
     std::function<bool()> holds;
   } cases[] = {
       {"xres=abc\n", [] { return cfg_xres == 640; }},
-      {"xres=800abc\n", [] { return cfg_xres == 640; }},
+      {"xres=800abc\n", [] { return cfg_xres == 800; }},  // begins with a number
+      {"xres= -12\n", [] { return cfg_xres == -12; }},
       {"xres=99999999999\n", [] { return cfg_xres == 640; }},
       {"xres=\n", [] { return cfg_xres == 640; }},
       {"xres = 800\n", [] { return cfg_xres == 640; }},
@@ -187,8 +188,8 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
       {"stability=-inf\n", [] { return cfg_stability.value == 100; }},
       {"fov=inf\n", [] { return cfg_fov.value == 110; }},
       {"fov=1e999\n", [] { return cfg_fov.value == 110; }},
-      {"fov=0x20\n", [] { return cfg_fov.value == 110; }},
-      {"fov=12.5junk\n", [] { return cfg_fov.value == 110; }},
+      {"fov=0x20\n", [] { return cfg_fov.value == 10; }},  // reads as 0, clamped
+      {"fov=12.5junk\n", [] { return cfg_fov.value == 12.5; }},
       {"fov=200\n", [] { return cfg_fov.value == 170; }},
       {"fov=5\n", [] { return cfg_fov.value == 10; }},
       {"ghost_fade_distance=-3\n", [] { return cfg_ghost_fade_distance.value == 0; }},
@@ -199,12 +200,15 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
        [] { return strlen(cfg_name.text) == 63 && cfg_name.text[62] == '2'; }},
       {"number=12345\n", [] { return strcmp(cfg_number.text, "123") == 0; }},
       {"name=a=b\n", [] { return strcmp(cfg_name.text, "a=b") == 0; }},
-      {"throttle_key=(k)\n", [] { return strcmp(ctl_throttle.key_name, "x") == 0; }},
-      {"throttle_key=\n", [] { return strcmp(ctl_throttle.key_name, "x") == 0; }},
+      // An empty binding unbinds the control; so does an axis range with equal ends.
+      {"throttle_key=(k)\n", [] { return !ctl_throttle.key_name && !ctl_throttle.axis_name; }},
+      {"throttle_key=\n", [] { return !ctl_throttle.key_name && !ctl_throttle.axis_name; }},
       {"throttle_key=(0.5,0.5)Pad axis 1\n",
-       [] { return strcmp(ctl_throttle.key_name, "x") == 0 && !ctl_throttle.axis_name; }},
-      {"throttle_key=(nan,1)Pad axis 1\n", [] { return strcmp(ctl_throttle.key_name, "x") == 0; }},
-      {"throttle_key=(0,1)\n", [] { return strcmp(ctl_throttle.key_name, "x") == 0; }},
+       [] { return !ctl_throttle.key_name && !ctl_throttle.axis_name; }},
+      {"throttle_key=(nan,1)Pad axis 1\n",
+       [] { return strcmp(ctl_throttle.key_name, "(nan,1)Pad axis 1") == 0 && !ctl_throttle.axis_name; }},
+      {"throttle_key=(0,1)\n",
+       [] { return !ctl_throttle.key_name && strcmp(ctl_throttle.axis_name, "") == 0; }},
       {"slot5=Robot\n", [] { return cfg_slot[5].current == 0; }},
       {"slot40=Robot\n", [] { return cfg_slot[39].current == 0; }},
       {"slot05=Robot (4 stroke)\n", [] { return cfg_slot[5].current == 4; }},
@@ -275,6 +279,8 @@ TEST(Handling, StabilityTable) {
       {100, 4, 80, 35, 32, 2, 0.25, 0},
       {-5, 0, 40, 90, 0, 1, 0, 1},
       {150, 4, 80, 35, 32, 2, 0.25, 0},
+      {2147483647, 4, 80, 35, 32, 2, 0.25, 0},
+      {-2147483647 - 1, 0, 40, 90, 0, 1, 0, 1},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(handling_from_stability(c.stability), c.column) << c.stability;
@@ -295,7 +301,7 @@ TEST(Binding, ParseForms) {
   struct Case {
     const char *text;
     int ok;
-    const char *key, *axis;
+    const char *key, *axis;  // null: none
     float lo, hi;
   } cases[] = {
       {"(k)x", 1, "x", nullptr, 0, 1},
@@ -303,24 +309,26 @@ TEST(Binding, ParseForms) {
       {"  (k)right ctrl", 1, "right ctrl", nullptr, 0, 1},
       {"(0.0625,0.9375)Pad axis 1", 1, nullptr, "Pad axis 1", 0.0625f, 0.9375f},
       {"(-0.062500,-0.937500)Gamepad1 axis 2", 1, nullptr, "Gamepad1 axis 2", -0.0625f, -0.9375f},
-      {"( 1 , 0 )Wheel", 1, nullptr, "Wheel", 1, 0},
-      {"(0.5,0.5)Pad", 0, nullptr, nullptr, 0, 0},
-      {"(inf,1)Pad", 0, nullptr, nullptr, 0, 0},
-      {"(0,1)", 0, nullptr, nullptr, 0, 0},
-      {"(junk)Pad", 0, nullptr, nullptr, 0, 0},
-      {"(k)", 0, nullptr, nullptr, 0, 0},
-      {"", 0, nullptr, nullptr, 0, 0},
-      {"   ", 0, nullptr, nullptr, 0, 0},
+      {"( 1, 0)Wheel", 1, nullptr, "Wheel", 1, 0},      // blanks before a number are read
+      {"(1,2x)Pad", 1, nullptr, "Pad", 1, 2},           // the name follows the first ")"
+      {"(0,1)", 1, nullptr, "", 0, 1},
+      // Not an axis range as "(%f,%f)" reads it: the text is a key name.
+      {"( 1 , 0 )Wheel", 1, "( 1 , 0 )Wheel", nullptr, 0, 1},
+      {"(junk)Pad", 1, "(junk)Pad", nullptr, 0, 1},
+      {"(inf,1)Pad", 1, "(inf,1)Pad", nullptr, 0, 1},
+      {"(1,2", 1, "(1,2", nullptr, 0, 1},
+      {"(k)(1,2)Pad", 1, "(1,2)Pad", nullptr, 0, 1},
+      // Nothing to bind.
+      {"(k)", 1, nullptr, nullptr, 0, 1},
+      {"", 1, nullptr, nullptr, 0, 1},
+      {"   ", 1, nullptr, nullptr, 0, 1},
+      {"(0.5,0.5)Pad", 0, nullptr, nullptr, 0, 1},
   };
   for (const Case &c : cases) {
-    ControlSetting s = {"Test", "old", 7, nullptr, nullptr, 0.0f, 1.0f, UI_RECT_NONE};
+    ControlSetting s = {"Test", "old", 7, nullptr, nullptr, 0.25f, 0.5f, UI_RECT_NONE};
     EXPECT_EQ(binding_parse(&s, c.text), c.ok) << c.text;
-    if (!c.ok) {
-      EXPECT_STREQ(s.key_name, "old") << c.text;
-      EXPECT_EQ(s.key_code, 7) << c.text;
-      continue;
-    }
-    EXPECT_EQ(s.key_code, 0);
+    EXPECT_EQ(s.key_code, 0) << c.text;
+    EXPECT_EQ(s.axis, nullptr) << c.text;
     if (c.key)
       EXPECT_STREQ(s.key_name, c.key) << c.text;
     else
@@ -332,6 +340,13 @@ TEST(Binding, ParseForms) {
     EXPECT_FLOAT_EQ(s.axis_min, c.lo) << c.text;
     EXPECT_FLOAT_EQ(s.axis_max, c.hi) << c.text;
   }
+  // An axis binding and a key binding replace each other.
+  ControlSetting s = {"Test", nullptr, 0, nullptr, nullptr, 0.0f, 1.0f, UI_RECT_NONE};
+  binding_parse(&s, "(0.1,0.9)Pad axis 3");
+  binding_parse(&s, "(k)q");
+  EXPECT_STREQ(s.key_name, "q");
+  EXPECT_EQ(s.axis_name, nullptr);
+  EXPECT_FLOAT_EQ(s.axis_max, 1.0f);
 }
 
 TEST_F(Config, BindingWithNeitherKeyNorAxisWritesNoLine) {
