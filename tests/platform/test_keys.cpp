@@ -529,6 +529,16 @@ TEST(SdlKeyNames, NamesFromSdlRoundTrip) {
   EXPECT_EQ(code_of("enter"), 0x101C);
   EXPECT_EQ(code_of("right ctrl"), 0x111D);
   EXPECT_EQ(code_of("page up"), 0x1149);
+  // The default control and menu bindings also resolve under SDL's names.
+  const std::pair<const char *, int> defaults[] = {
+      {"x", 0x102D}, {"c", 0x102E}, {"v", 0x102F}, {"left", 0x114B}, {"right", 0x114D},
+      {"z", 0x102C}, {"up", 0x1148}, {"down", 0x1150}, {"b", 0x1030}, {"pause", 0x1045},
+      {".", 0x1034}, {"\\", 0x102B}, {"/", 0x1035}, {"[", 0x101A}, {"]", 0x101B},
+      {"t", 0x1014}, {"s", 0x101F}, {"keypad enter", 0x111C}, {"esc", 0x1001},
+      {"page down", 0x1151}, {"Space", 0x1039}, {" ", 0x1039}, {"left shift", 0x102A},
+      {"keypad 5", 0x104C}, {"num lock", 0x1145},
+  };
+  for (const auto &d : defaults) EXPECT_EQ(code_of(d.first), d.second) << "'" << d.first << "'";
   std::set<std::string> names;
   for (int s = 1; s < 512; s++) {
     const char *name = wexo_code_name(nullptr, 0x1000 | s);
