@@ -82,6 +82,7 @@ static void rmd_block(Ripemd160Context *ctx, const uint8_t *p) {
 }
 
 void rmd160_update(Ripemd160Context *ctx, const void *bytes, size_t length) {
+  if (length == 0) return;  // callers may pass no buffer with nothing in it
   const uint8_t *p = (const uint8_t *)bytes;
   uint32_t lo = ctx->bytes_lo + (uint32_t)length;
   ctx->bytes_hi += (uint32_t)((uint64_t)length >> 32) + (lo < ctx->bytes_lo);

@@ -64,6 +64,7 @@ TEST(Rmd160, PiecesEqualWhole) {
     rmd160_init(&c);
     rmd160_update(&c, m.data(), len / 3);
     rmd160_update(&c, m.data() + len / 3, len - len / 3);
+    rmd160_update(&c, nullptr, 0);  // nothing to add, and no buffer
     EXPECT_EQ(hex_of(rmd160_final(&c)->digest), rmd_hex(m)) << "len " << len;
   }
 }
