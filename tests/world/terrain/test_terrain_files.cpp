@@ -363,6 +363,51 @@ TEST(TerrainFiles, DecalsLoadKeepTheirNamesAndSaveBack) {
             "[300.500000 40.000000] 0.000000 4.000000 1.000000 @t/missing.png\n");
 }
 
+// Without a GL context only the two methods that need no framebuffer object
+// can be had; the window texture side follows the setting, capped for them.
+TEST(TerrainFiles, RenderMethodChoiceWithoutAContext) {
+  std::string d = make_track("method");
+  struct Case {
+    int requested, size, method, dim;
+    const char *message;
+  } cases[] = {
+      {1, 64, 1, 64, "Terrain texture rendering with TexSubImage"},
+      {2, 64, 2, 64, "Terrain texture rendering with CopyTexSubImage"},
+      {3, 64, 1, 64, "Terrain texture rendering with TexSubImage"},
+      {1, 512, 1, 256, "Terrain texture rendering with TexSubImage"},
+      {2, 1024, 2, 256, "Terrain texture rendering with CopyTexSubImage"},
+  };
+  int saved_size = ground_texture_size;
+  float saved_tol = terrain_detail_tolerance;
+  terrain_detail_tolerance = 0.0375f;
+  for (const Case &c : cases) {
+    ground_texture_size = c.size;
+    int mark = con_head;
+    Rec r;
+    ASSERT_EQ(terrain_load(r.t, d.c_str(), c.requested), 1) << c.requested;
+    EXPECT_EQ(r.t->render_method, c.method) << c.requested;
+    EXPECT_EQ(r.t->texture_dim, c.dim) << c.requested << " " << c.size;
+    EXPECT_EQ(r.t->lod_tolerance, 0.0375f);
+    // the choice is the first thing the load says
+    ASSERT_NE(con_head, mark);
+    EXPECT_STREQ(con_ring[mark], c.message) << c.requested;
+    // low-detail shading textures belong to the GL-drawn methods only
+    EXPECT_EQ(r.t->low_detail_textures != nullptr, c.method != 1) << c.requested;
+  }
+  ground_texture_size = saved_size;
+  terrain_detail_tolerance = saved_tol;
+}
+
+TEST(TerrainFiles, NoDecalsFileWithoutDecals) {
+  std::string d = make_track("nodecals");
+  Rec r;
+  ASSERT_EQ(terrain_load(r.t, d.c_str(), 1), 1);
+  std::string out = test_dir("nodecals_out");
+  ASSERT_EQ(terrain_save(r.t, out.c_str()), 1);
+  EXPECT_EQ(slurp(out + "/decals"), "<missing>");
+  EXPECT_NE(slurp(out + "/tilemap"), "<missing>");
+}
+
 TEST(TerrainFiles, HeightDigestIsLoggedAtSuperDebug) {
   // the digest covers the N*N samples, low byte first: the raw ':' bytes as stored
   std::string d = make_track("digest");
@@ -381,9 +426,30 @@ TEST(TerrainFiles, HeightDigestIsLoggedAtSuperDebug) {
   Rec r;
   ASSERT_EQ(terrain_load(r.t, d.c_str(), 1), 1);
   debug_level = saved;
+  // heights from a picture smaller than the field: the digest covers the N*N
+  // samples as read, the repeated last row and column included
+  std::string p = make_track("digest_png");
+  spit(p + "/terrain.hf", "7 2 0 40\n");
+  uint16_t px[4] = {0x1234, 0xABCD, 0x00FF, 0x8001};
+  ASSERT_EQ(pngio_write_grey16((p + "/terrain.png").c_str(), px, 2, 2), 1);
+  rmd160_init(&md);
+  for (int j = 0; j < N; j++)
+    for (int i = 0; i < N; i++) {
+      uint16_t v = px[(j < 2 ? j : 1) * 2 + (i < 2 ? i : 1)];
+      uint8_t b[2] = {(uint8_t)(v & 0xFF), (uint8_t)(v >> 8)};
+      rmd160_update(&md, b, 2);
+    }
+  rmd160_final(&md);
+  char hex_png[41];
+  for (int k = 0; k < 20; k++) snprintf(hex_png + 2 * k, 3, "%02x", md.digest[k]);
+  debug_level = 2;
+  Rec q;
+  ASSERT_EQ(terrain_load(q.t, p.c_str(), 1), 1);
+  debug_level = saved;
   std::string text = slurp(log);
   if (text == "<missing>") GTEST_SKIP() << "the log was named earlier in this process";
   EXPECT_NE(text.find(std::string(hex) + "\n"), std::string::npos);
+  EXPECT_NE(text.find(std::string(hex_png) + "\n"), std::string::npos);
 }
 
 }  // namespace
