@@ -11,6 +11,7 @@ static int log_tried;
 static int options_read;
 static char *options_text;
 static const char *last_error = "Unknown";
+static char last_error_text[1024];  // a copy: callers pass their own, short-lived buffers
 
 static void log_stamp(void) {
   int64_t s = 0;
@@ -67,7 +68,8 @@ void wexo_log_close(void) {
 
 void wexo_error(const char *text) {
   wexo_log("Error: %s\n", text);
-  last_error = text;
+  snprintf(last_error_text, sizeof last_error_text, "%s", text ? text : "");
+  last_error = last_error_text;
 }
 
 const char *wexo_last_error(void) { return last_error; }

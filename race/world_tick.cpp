@@ -161,8 +161,9 @@ void world_tick(void) {
   int n = 0;
   for (int i = 0; i < RIDER_SLOTS; i++)
     if (rider_bike[i]) occupied[n++] = i;
+  int first = n ? ((race_tick % n) + n) % n : 0;  // a tick from the server may be negative
   for (int i = 0; i < n; i++) {
-    int s = occupied[(int)(((unsigned)race_tick + (unsigned)i) % (unsigned)n)];
+    int s = occupied[(first + i) % n];
     roost_emit_step(rider_bike[s], rider_driver[s] != DRIVER_STATES);
   }
 
@@ -191,8 +192,8 @@ void world_tick(void) {
   // 9. Roost clods.
   roost_update();
 
-  // 10. Starting gates fall after the drop (updated until 10 s past it).
-  if (race_tick / 128 <= gate_drop_tick / 128 + 10) track_gates_tick();
+  // 10. Starting gates fall after the drop (updated until 10 s past it, in real seconds).
+  if ((double)race_tick / 128.0 <= (double)gate_drop_tick / 128.0 + 10.0) track_gates_tick();
 
   // 11. The race clock.
   race_tick++;

@@ -266,7 +266,7 @@ void leave_editor_view(void) {
     bike_translate(b, 0, 0.125f, 0);
     for (int guard = 0; guard < 4096 && bike_collide_terrain(b); guard++) {
       bike_translate(b, 0, 0.25f, 0);
-      dJointGroupEmpty(contact_group);
+      if (contact_group) dJointGroupEmpty(contact_group);
     }
     bike_translate(b, 0, -0.125f, 0);
   }
@@ -449,10 +449,11 @@ double pacing_advance(void) {
   }
 }
 
+// The text page's y axis points up: moving down the window is a negative step.
 static void draw_centered_text(float down, const char *text) {
   ui_text_page_begin(30);
   UiPage page = {0, 0, 1, 1};
-  ui_move(&page, 0, down);
+  ui_move(&page, 0, -down);
   text_draw_centered_shadow(1, 1, 1, 1, 0, 30.0f * overlay_half_width / overlay_half_height, text);
   ui_page_end();
 }

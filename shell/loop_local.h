@@ -63,6 +63,12 @@ void leave_editor_view(void);
 
 // Owned by the start-up.
 AudioDevice *shell_audio(void);
+// GL capabilities as the driver offers them, before the settings turned any off
+// (the Advanced Graphics screen shows what the machine can do).
+extern int shell_gl_fbo_found, shell_gl_fragment_shader_found;
+// Routes ODE's error, internal-error and message reports into the game log; the
+// first two end the process (exit code 1, abort), as ODE requires.
+void shell_ode_handlers_install(void);
 Stream *shell_record_stream(void);
 int shell_windowed(void);
 

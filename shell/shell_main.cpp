@@ -1,5 +1,6 @@
 // Start-up, the track and demo lists, and the shut-down, in their fixed order.
 #include <math.h>
+#include <stdarg.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -160,20 +161,50 @@ static int read_desc_file(const char *folder, char *out, int size) {
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 static double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+// The difference is truncated, not the setting: a setting of 9.5 levels gives level 0.
+static int trunc_clamp(double v, int lo, int hi) {
+  if (!(v > lo)) return lo;
+  if (v > hi) return hi;
+  return (int)v;
+}
 
 void shell_derive_render_values(void) {
   terrain_detail_tolerance = (float)(0.125 / cfg_ground_detail.value);
-  ground_texture_first_level = clampi(10 - (int)cfg_ground_texture_detail.value, 0, 10);
+  ground_texture_first_level = trunc_clamp(10.0 - cfg_ground_texture_detail.value, 0, 10);
   ground_texture_size = 32 << clampi(cfg_ground_texture_dim.current, 0, 5);
   double s = clampd(100.0 - cfg_model_detail.value, 0, 100) * 0.02;
   if (s > 1) s = s * s * s;
   model_lod_scale = (float)s;
   model_lod_bias = (float)(50.0 - 50.0 * clampd((cfg_model_detail.value - 10.0) * 0.05, 0, 1));
-  texture_detail_reduction = clampi(10 - (int)cfg_model_texture_detail.value, 0, 10);
+  texture_detail_reduction = trunc_clamp(10.0 - cfg_model_texture_detail.value, 0, 10);
   roost_frequency = (int)cfg_roost_density.value;
 }
 
 // ---- start-up ----
+
+// ODE's reports go to the game log. Errors and internal errors are fatal: ODE's
+// state is broken and its callers do not expect control back, so these never return.
+static void ode_report(const char *kind, int num, const char *msg, va_list ap, int to_stderr) {
+  char text[1024];
+  vsnprintf(text, sizeof text, msg ? msg : "", ap);
+  wexo_log("%s %d: %s\n", kind, num, text);
+  if (to_stderr) fprintf(stderr, "%s %d: %s\n", kind, num, text);
+}
+static void ode_error(int num, const char *msg, va_list ap) {
+  ode_report("ODE Error", num, msg, ap, 1);
+  exit(1);
+}
+static void ode_debug(int num, const char *msg, va_list ap) {
+  ode_report("ODE INTERNAL ERROR", num, msg, ap, 1);
+  abort();
+}
+static void ode_message(int num, const char *msg, va_list ap) { ode_report("ODE Message", num, msg, ap, 0); }
+
+void shell_ode_handlers_install(void) {
+  dSetErrorHandler(ode_error);
+  dSetDebugHandler(ode_debug);
+  dSetMessageHandler(ode_message);
+}
 
 static void on_signal_ignore(int) {}
 
@@ -191,8 +222,12 @@ static int open_window(void) {
   return main_window != NULL;
 }
 
+int shell_gl_fbo_found, shell_gl_fragment_shader_found;
+
 static void gl_setup(void) {
   gl_ext_init();
+  shell_gl_fbo_found = gl_has_fbo;
+  shell_gl_fragment_shader_found = gl_has_fragment_shader;
   if (wexo_gl_ready()) {
     wexo_log("GL_VENDOR: %s\n", (const char *)glGetString(GL_VENDOR));
     wexo_log("GL_RENDERER: %s\n", (const char *)glGetString(GL_RENDERER));
@@ -345,6 +380,7 @@ int shell_startup(int argc, char **argv) {
   growvec_init(&object_lists[0], (int32_t)sizeof(void *));
   growvec_init(&object_lists[1], (int32_t)sizeof(void *));
 
+  shell_ode_handlers_install();
   dInitODE2(0);
   world = dWorldCreate();
   dWorldSetGravity(world, 0, -32, 0);

@@ -32,13 +32,15 @@ void growvec_init(GrowVec *v, int32_t elem_size) {
 }
 
 int growvec_append(GrowVec *v, const void *elem) {
-  if (v->count == v->capacity) {
+  if (v->count >= v->capacity) {
     if (v->capacity > 0x3fffffff) return 0;
-    size_t bytes = (size_t)2 * (size_t)v->capacity * (size_t)v->elem_size;
+    // An array emptied by growvec_free has no storage: start again at 16.
+    int32_t grown = v->capacity > 0 ? v->capacity * 2 : 16;
+    size_t bytes = (size_t)grown * (size_t)v->elem_size;
     void *p = growvec_realloc(v->data, bytes);
     if (!p) return 0;
     v->data = p;
-    v->capacity *= 2;
+    v->capacity = grown;
   }
   memcpy((char *)v->data + (size_t)v->count * (size_t)v->elem_size, elem, (size_t)v->elem_size);
   v->count++;

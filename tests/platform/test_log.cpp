@@ -48,8 +48,11 @@ TEST(Log, StampedLinesInTheNamedFile) {
     wexo_log_name((">>" + path).c_str());
     wexo_log("one %d\n", 1);
     wexo_log("two lines\nin one call\n");
-    wexo_error("bad thing");
-    int ok = strcmp(wexo_last_error(), "bad thing") == 0;
+    int ok = strcmp(wexo_last_error(), "Unknown") == 0;
+    char passing[32] = "bad thing";
+    wexo_error(passing);
+    strcpy(passing, "overwritten");  // the caller's buffer does not outlive the call
+    ok = ok && strcmp(wexo_last_error(), "bad thing") == 0;
     wexo_log_name("/nonexistent/other.txt");  // only the first naming counts
     wexo_log("three\n");
     _exit(ok ? 0 : 3);

@@ -7,6 +7,13 @@
 #include "world/terrain/terrain.h"
 #include "world/terrain/terrain_fixture.h"
 
+// The roost and bike-pair stand-ins note their calls while the real modules are
+// still to come; once those replace them these tests skip.
+extern Bike *roost_stub_emitters[64] __attribute__((weak));
+extern int roost_stub_emitter_count __attribute__((weak));
+extern Bike *objgrid_stub_pairs[64][2] __attribute__((weak));
+extern int objgrid_stub_pair_count __attribute__((weak));
+
 namespace {
 
 class WorldTick : public ::testing::Test {
@@ -57,6 +64,39 @@ TEST_F(WorldTick, AdvancesTheRaceAndIntegratesTheRiders) {
   // Half a second of free fall: about 4 ft down.
   EXPECT_NEAR(y0 - frame_y(me), 0.5 * 32 * 0.25, 1.0);
   EXPECT_DOUBLE_EQ(frame_y(replay), r0);
+}
+
+TEST_F(WorldTick, RoostOrderRotatesFromTickToTick) {
+  if (&roost_stub_emitter_count == nullptr) GTEST_SKIP() << "the real roost module is linked";
+  const int slots[4] = {2, 5, 9, 30};
+  Bike *b[4];
+  for (int k = 0; k < 4; k++) b[k] = add(slots[k], DRIVER_LOCAL, 40.0f * (float)k);
+  for (int t = 0; t < 6; t++) {
+    roost_stub_emitter_count = 0;
+    world_tick();
+    ASSERT_EQ(roost_stub_emitter_count, 4) << "tick " << t;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(roost_stub_emitters[i], b[(t + i) % 4]) << "tick " << t << " call " << i;
+  }
+}
+
+// Offline, a rider driven by recorded states (a demo rider or the ghost) takes
+// part in no collision: no bike pair, no ground contact.
+TEST_F(WorldTick, RecordedRiderCollidesWithNothingOffline) {
+  if (&objgrid_stub_pair_count == nullptr) GTEST_SKIP() << "the real bike-pair module is linked";
+  Bike *me = add(0, DRIVER_LOCAL, 0);
+  Bike *robot = add(3, DRIVER_ROBOT, 0);
+  Bike *replay = add(5, DRIVER_STATES, 0);
+  const float xs[3] = {100.0f, 120.0f, 140.0f};
+  Bike *bikes[3] = {me, robot, replay};
+  for (int k = 0; k < 3; k++) bike_translate(bikes[k], xs[k], -20.0f + 0.25f, 128.0f);  // on the ground
+  objgrid_stub_pair_count = 0;
+  world_tick();
+  ASSERT_EQ(objgrid_stub_pair_count, 1);
+  Bike *a = objgrid_stub_pairs[0][0], *c = objgrid_stub_pairs[0][1];
+  EXPECT_TRUE((a == me && c == robot) || (a == robot && c == me));
+  for (int i = 0; i < 255; i++) world_tick();
+  EXPECT_GT(frame_y(me), 0.0);        // held up by the ground
+  EXPECT_LT(frame_y(replay), -20.0);  // two seconds of free fall through it
 }
 
 TEST_F(WorldTick, EmptyWorldStillTicks) {

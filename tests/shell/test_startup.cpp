@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <ode/ode.h>
+
 #include "core/files/files_local.h"
+#include "platform/wexo.h"
 #include "shell/config.h"
 #include "shell/loop_local.h"
 #include "shell/shell.h"
@@ -73,6 +76,87 @@ TEST(Startup, NoGameDataIsAFailure) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, 1);
   EXPECT_NE(err.find("Can't find game data"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up step 11: conversions to integers truncate the result, not the setting.
+TEST(Startup, DerivedRenderValues) {
+  struct Case {
+    float ground_detail, ground_levels, model_detail, model_texture;
+    int dim, roost;
+    float tolerance;
+    int first_level, size;
+    float lod_scale, lod_bias;
+    int reduction;
+  } cases[] = {
+      {70, 9, 50, 9, 1, 1000, 0.125f / 70, 1, 64, 1.0f, 0.0f, 1},          // the Compatibility preset
+      {100, 9.5f, 0, 9.5f, 5, 10, 0.00125f, 0, 1024, 8.0f, 50.0f, 0},     // 2 cubed; 10 - 9.5 truncates to 0
+      {50, 0, 100, 0, 0, 0, 0.0025f, 10, 32, 0.0f, 0.0f, 10},
+      {1, 12, 20, 11, 2, 500, 0.125f, 0, 128, 4.096f, 25.0f, 0},          // 1.6 cubed; above 10 levels clamps
+  };
+  for (const Case &c : cases) {
+    cfg_ground_detail.value = c.ground_detail;
+    cfg_ground_texture_detail.value = c.ground_levels;
+    cfg_model_detail.value = c.model_detail;
+    cfg_model_texture_detail.value = c.model_texture;
+    cfg_ground_texture_dim.current = c.dim;
+    cfg_roost_density.value = (float)c.roost;
+    shell_derive_render_values();
+    EXPECT_FLOAT_EQ(terrain_detail_tolerance, c.tolerance) << c.ground_detail;
+    EXPECT_EQ(ground_texture_first_level, c.first_level) << c.ground_levels;
+    EXPECT_EQ(ground_texture_size, c.size) << c.dim;
+    EXPECT_NEAR(model_lod_scale, c.lod_scale, 1e-5) << c.model_detail;
+    EXPECT_FLOAT_EQ(model_lod_bias, c.lod_bias) << c.model_detail;
+    EXPECT_EQ(texture_detail_reduction, c.reduction) << c.model_texture;
+    EXPECT_EQ(roost_frequency, c.roost);
+  }
+  cfg_ground_detail.value = 70;
+  cfg_ground_texture_detail.value = 9;
+  cfg_model_detail.value = 50;
+  cfg_model_texture_detail.value = 9;
+  cfg_ground_texture_dim.current = 1;
+  cfg_roost_density.value = 1000;
+}
+
+// ODE's reports land in the game log; its errors end the process (ODE must not
+// get control back). The death test re-runs this test in a fresh process, whose
+// log is not yet named.
+TEST(Startup, OdeReportsGoToTheLog) {
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char *dir = getenv("VL_ODE_LOG_DIR");
+  std::string path;
+  if (dir) {
+    path = std::string(dir) + "/lastlog.txt";
+  } else {
+    char tmp[] = "/tmp/vl_odelogXXXXXX";
+    ASSERT_TRUE(mkdtemp(tmp));
+    setenv("VL_ODE_LOG_DIR", tmp, 1);
+    path = std::string(tmp) + "/lastlog.txt";
+  }
+  EXPECT_EXIT(
+      {
+        unsetenv("WEXO_LOGFILE");
+        wexo_log_name(path.c_str());
+        shell_ode_handlers_install();
+        dMessage(3, "contact count %d", 7);
+        dError(1, "bad world %s", "setup");
+      },
+      testing::ExitedWithCode(1), "ODE Error 1: bad world setup");
+  std::string log = slurp(path);
+  EXPECT_NE(log.find("] ODE Message 3: contact count 7\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] ODE Error 1: bad world setup\n"), std::string::npos) << log;
+  EXPECT_DEATH(
+      {
+        shell_ode_handlers_install();
+        dDebug(2, "internal");
+      },
+      "ODE INTERNAL ERROR 2: internal");
+  unsetenv("VL_ODE_LOG_DIR");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

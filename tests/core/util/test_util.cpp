@@ -77,6 +77,19 @@ TEST(GrowVec, DoublesAndKeepsItsElementsWhenGrowthFails) {
   growvec_free(&v);
 }
 
+// A freed array has no storage; appending to it again must not write into a
+// zero-sized block.
+TEST(GrowVec, AppendAfterFreeStartsAgain) {
+  GrowVec v;
+  growvec_init(&v, (int32_t)sizeof(int64_t));
+  growvec_free(&v);
+  for (int64_t i = 0; i < 20; i++) ASSERT_TRUE(growvec_append(&v, &i));
+  EXPECT_EQ(v.count, 20);
+  EXPECT_EQ(v.capacity, 32);
+  EXPECT_EQ(((int64_t *)v.data)[19], 19);
+  growvec_free(&v);
+}
+
 TEST(Console, RingWrapsAndCutsLongLines) {
   con_clear();
   game_clock = 0;
