@@ -1,6 +1,8 @@
 // Gzip streams against the real gzip command: members, header fields, damage.
 #include <string.h>
 
+#include <algorithm>
+
 #include "files_fixture.h"
 
 class GzipTest : public FilesTest {
@@ -202,5 +204,55 @@ TEST_F(GzipTest, MemberWindowBoundsCompressedData) {
   ASSERT_NE(s, nullptr);
   drain_read(s, 5000);
   EXPECT_EQ(fs_damaged(s), 1);
+  fs_close(s);
+}
+
+// Peeks, bytes, lines and blocks mixed on one gzip stream give the source in order,
+// and pos counts each delivered byte once.
+TEST_F(GzipTest, MixedReadsKeepOrderAndCount) {
+  Stream *s = open_bytes(gz("-9"));
+  ASSERT_NE(s, nullptr);
+  std::string got;
+  char buf[3000];
+  for (int step = 0; got.size() < plain.size(); step++) {
+    size_t before = got.size();
+    switch (step % 5) {
+      case 0: {
+        int p = fs_peek(s);
+        ASSERT_EQ(p, fs_peek(s));
+        ASSERT_EQ(fs_getc(s), p);
+        if (p >= 0) got += (char)p;
+        break;
+      }
+      case 1: fs_peek(s);  // a pushback waiting for the block read
+      /* fall through */
+      case 2: {
+        int n = fs_read(s, buf, 1 + step * 37 % 2999);
+        got.append(buf, n > 0 ? n : 0);
+        break;
+      }
+      case 3: {
+        // The source may hold zero bytes, so the line's length comes from the source.
+        int n = 1 + step % 200;
+        size_t nl = plain.find('\n', got.size());
+        size_t len = std::min({(size_t)n - 1, plain.size() - got.size(),
+                               nl == std::string::npos ? plain.size() : nl - got.size() + 1});
+        if (fs_gets(s, buf, n)) {
+          ASSERT_EQ(std::string(buf, len), plain.substr(got.size(), len)) << "step " << step;
+          got.append(buf, len);
+        }
+        break;
+      }
+      default: {
+        int c = fs_getc(s);
+        if (c >= 0) got += (char)c;
+      }
+    }
+    ASSERT_EQ((size_t)s->pos - (s->pushback >= 0 ? 1 : 0), got.size()) << "step " << step;
+    if (got.size() == before && step % 5 != 3 && fs_peek(s) < 0) break;
+  }
+  EXPECT_TRUE(got == plain);
+  EXPECT_EQ(fs_getc(s), -1);
+  EXPECT_EQ(fs_damaged(s), 0);
   fs_close(s);
 }
