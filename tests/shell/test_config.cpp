@@ -349,6 +349,33 @@ TEST(Binding, ParseForms) {
   EXPECT_FLOAT_EQ(s.axis_max, 1.0f);
 }
 
+// Which control drives which of the nine channels, and in which direction.
+TEST(Controls, TableMapsControlsToChannels) {
+  struct Row {
+    const char *label;
+    int channel;
+    float scale;
+  } rows[] = {{"Left", 0, 1},         {"Right", 0, -1},      {"Throttle", 1, 1},
+              {"Front Brake", 2, 1},  {"Rear Brake", 3, 1},  {"Upshift", 4, 1},
+              {"Downshift", 4, -1},   {"Clutch", 5, 1},      {"Sit/Dab", 6, 1},
+              {"Back up", 7, 1},      {"Lean Forward", 8, -1}, {"Lean Backward", 8, 1}};
+  for (int i = 0; i < CONTROL_COUNT; i++) {
+    ASSERT_NE(control_table[i].setting, nullptr) << i;
+    EXPECT_STREQ(control_table[i].setting->label, rows[i].label) << i;
+    EXPECT_EQ(control_table[i].channel, rows[i].channel) << rows[i].label;
+    EXPECT_EQ(control_table[i].scale, rows[i].scale) << rows[i].label;
+  }
+  EXPECT_EQ(control_table[CONTROL_COUNT].setting, nullptr);
+  // The eight command keys come after the twelve controls and drive no channel.
+  const char *commands[] = {"Pause", "Step", "Rewind", "Skip", "Previous Bike", "Next Bike",
+                            "Chat", "Screenshot"};
+  for (int i = 0; i < 8; i++) {
+    const ControlSetting *c = control_settings[12 + i];
+    EXPECT_STREQ(c->label, commands[i]);
+    for (int j = 0; j < CONTROL_COUNT; j++) EXPECT_NE(control_table[j].setting, c) << commands[i];
+  }
+}
+
 TEST_F(Config, BindingWithNeitherKeyNorAxisWritesNoLine) {
   ctl_chat.key_name = nullptr;
   char *text = config_text();

@@ -103,6 +103,20 @@ TEST_F(Widgets, SliderClickSnapsToStepsAndClampsOutsideTheBar) {
   EXPECT_EQ(ui_slider_input(&s, ui_key_cursor), 0);
 }
 
+// A bar drawn with no width (a tiny window) has no position to map a click to.
+TEST_F(Widgets, SliderClickOnABarOfNoWidthIsIgnored) {
+  UiSlider s = {"x", 3.0, 1.0, 0.0, 10.0, {0, 0, 100, 20}, 50, 50};
+  ui_cursor_x = 50;
+  ui_cursor_y = 10;
+  EXPECT_EQ(ui_slider_input(&s, ui_key_cursor), 0);
+  EXPECT_EQ(ui_slider_input(&s, UI_CODE_DRAG), 0);
+  EXPECT_EQ(s.value, 3.0);
+  s.bar_x1 = 90;
+  s.step = 0;  // no steps to snap to either
+  EXPECT_EQ(ui_slider_input(&s, ui_key_cursor), 0);
+  EXPECT_EQ(s.value, 3.0);
+}
+
 TEST_F(Widgets, SliderKeysStepAndClampInSinglePrecision) {
   UiSlider s = {"x", 0.9, 0.1, 0.0, 1.0, UI_RECT_NONE, -1, -1};
   EXPECT_EQ(ui_slider_input(&s, ui_key_right), 1);
