@@ -387,23 +387,20 @@ int shell_startup(int argc, char **argv) {
   contact_group = dJointGroupCreate(0);
   shell_trace("physics");
 
-  int demo_named = 0;
   if (shell_opts.demo) {
     char track[256];
     if (demo_play_open(shell_opts.demo, track, sizeof track)) {
       snprintf(start_track, sizeof start_track, "%s", track);
-      demo_named = 1;
       demo_play_close();
     }
   }
   race_slots_reset();
   if (!shell_opts.demo) race_lineup[0] = 2;
   if (start_track[0]) {
-    for (int i = 0; i < track_list.count; i++)
-      if (strcmp(track_list.names[i], start_track) == 0) cfg_track.current = i;
+    // Race set-up takes the demo's track itself; the Track choice stays as chosen above.
     start_track[0] = 0;
     shell_trace("race start");
-    race_start(race_lineup, demo_named, 0, 0, 1000, cfg_skill.current);
+    race_start(race_lineup, shell_opts.demo ? 1 : 0, 0, 0, 1000, cfg_skill.current);
   }
   shell_opts.demo = NULL;
   menu_screen = shell_opts.server[0] ? -1 : 0;

@@ -177,3 +177,181 @@ TEST(LoopClose, CloseRequestEndsTheGame) {
   quit_requested = 0;
 }
 }  // namespace
+
+#include <math.h>
+
+#include <ode/ode.h>
+
+#include "sim/bike/bike.h"
+#include "sim/bike/bike_local.h"
+#include "world/terrain/terrain.h"
+#include "world/terrain/terrain_fixture.h"
+
+namespace {
+
+// The per-step drive of the watched rider and the cameras, on a real bike over a
+// flat field 10 ft up.
+class LoopRider : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dInitODE2(0);
+    world = dWorldCreate();
+    dWorldSetGravity(world, 0, -32, 0);
+    contact_group = dJointGroupCreate(0);
+    field = field_make(6, 2.0f, [](int, int) { return 10.0f; });
+    saved_terrain = terrain;
+    terrain = field;
+    race_slots_reset();
+    shell_opts = ShellOptions();
+    cmdline_defaults();
+    loop_reset();
+    menu_screen = -1;
+    watched_slot = 0;
+    spy_mode = 0;
+    bike = bike_create(world, "crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(bike, nullptr);
+    bike_translate(bike, 128.0f, 10.25f, 128.0f);
+    rider_bike[0] = bike;
+    rider_driver[0] = DRIVER_LOCAL;
+  }
+  void TearDown() override {
+    for (int i = 0; i < RIDER_SLOTS; i++) {
+      bike_free(rider_bike[i]);
+      rider_bike[i] = nullptr;
+    }
+    race_slots_reset();
+    dJointGroupDestroy(contact_group);
+    dWorldDestroy(world);
+    dCloseODE();
+    contact_group = nullptr;
+    world = nullptr;
+    terrain = saved_terrain;
+    FieldDeleter()(field);
+    cfg_sticky_dab.current = 0;
+    cfg_reverse_steering.current = 1;
+  }
+  void drive(float steer, float clutch, float dab) {
+    float ch[9] = {steer, 0, 0, 0, 0, clutch, dab, 0, 0};
+    drive_local_rider(bike, ch);
+  }
+  Terrain *field = nullptr, *saved_terrain = nullptr;
+  Bike *bike = nullptr;
+};
+
+TEST_F(LoopRider, SteeringIsReversedByDefault) {
+  drive(0.5f, 0, 0);
+  EXPECT_FLOAT_EQ(bike->steer, -0.5f);
+  cfg_reverse_steering.current = 0;
+  drive(0.5f, 0, 0);
+  EXPECT_FLOAT_EQ(bike->steer, 0.5f);
+}
+
+TEST_F(LoopRider, ClutchInAtOnceOutWithinAQuarterSecond) {
+  drive(0, 1.0f, 0);
+  EXPECT_FLOAT_EQ(bike_clutch_get(bike), 0.0f);
+  drive(0, 0.5f, 0);  // half travel: 1 - 0.5 * 8/7 = 3/7, above 0, so it eases out
+  EXPECT_FLOAT_EQ(bike_clutch_get(bike), 4.0f / 128.0f);
+  int steps = 1;
+  while (bike_clutch_get(bike) < 1.0f && steps < 100) {
+    drive(0, 0, 0);
+    steps++;
+  }
+  EXPECT_EQ(steps, 32);
+}
+
+TEST_F(LoopRider, StickySitDabTogglesOnPresses) {
+  cfg_sticky_dab.current = 1;
+  const float presses[] = {1, 1, 1, 0, 0, 1, 0, 0.4f, 0.6f};
+  const float want[] = {1, 1, 1, 1, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 9; i++) {
+    drive(0, 0, presses[i]);
+    EXPECT_FLOAT_EQ(bike->sit_dab, want[i]) << "step " << i;
+  }
+}
+
+TEST_F(LoopRider, ChaseCameraBehindAndAboveTheRider) {
+  float cam[3], rot[9];
+  chase_camera(bike, cam, rot);
+  dVector3 p;
+  dBodyGetRelPointPos(bike_frame_body(bike), 0, 2.52, 0.52, p);
+  EXPECT_NEAR(hypot(cam[0] - p[0], cam[2] - p[2]), 10.0, 1e-3);
+  EXPECT_NEAR(cam[1], fmax(p[1] + 5.0, 15.0), 1e-3);
+  // Column 2 of the rotation is -forward: it points from the target back to the camera.
+  double back[3] = {cam[0] - p[0], cam[1] - p[1], cam[2] - p[2]};
+  double len = sqrt(back[0] * back[0] + back[1] * back[1] + back[2] * back[2]);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(rot[i * 3 + 2], back[i] / len, 1e-4);
+  // A frame pointing straight up has no horizontal facing: the last heading is kept.
+  float cam2[3], rot2[9];
+  bike_rotate(bike, 1, 0, 0, (float)M_PI / 2);
+  chase_camera(bike, cam2, rot2);
+  for (int i = 0; i < 9; i++) EXPECT_TRUE(std::isfinite(rot2[i]));
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(std::isfinite(cam2[i]));
+}
+
+TEST_F(LoopRider, FreeCameraStaysAboveTheGround) {
+  rider_driver[0] = DRIVER_STATES;
+  loop.free_cam.pos[0] = 100, loop.free_cam.pos[1] = 0, loop.free_cam.pos[2] = 100;
+  float ch[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};  // forward, looking along +z
+  for (int i = 0; i < 256; i++) free_camera_step(ch);  // +80/128 a step, less the drag of 60/128
+  EXPECT_NEAR(loop.free_cam.speed, 40.0f, 1e-3);
+  EXPECT_NEAR(loop.free_cam.pos[1], 12.0f, 1e-4);  // 2 ft above the averaged ground
+  EXPECT_NEAR(loop.free_cam.pos[2], 100.0f + 40.0f, 0.5f);
+  EXPECT_FLOAT_EQ(loop.free_cam.pos[0], 100.0f);
+  // Released, the drag stops it without going backwards.
+  float none[9] = {0};
+  for (int i = 0; i < 200; i++) free_camera_step(none);
+  EXPECT_EQ(loop.free_cam.speed, 0.0f);
+}
+
+TEST_F(LoopRider, OrbitControls) {
+  rider_driver[0] = DRIVER_STATES;
+  float ch[9] = {1, 1, 0, 0, 1, 0, 0, 0, 0};
+  for (int i = 0; i < 1000; i++) orbit_step(ch);
+  EXPECT_FLOAT_EQ(loop.orbit_distance, 0.25f);
+  EXPECT_LE(fabsf(loop.orbit_angle), (float)M_PI);
+  EXPECT_NEAR(loop.orbit_angle, remainder(1000 * M_PI / 512, 2 * M_PI), 1e-3);
+  EXPECT_NEAR(loop.orbit_height, 5.0f + 1000.0f / 128.0f, 1e-3);
+}
+
+TEST_F(LoopRider, TabCyclesTheViews) {
+  loop.mode = 0;
+  const int plain[] = {3, 4, 0, 3};
+  for (int want : plain) {
+    dispatch_event(9, 1);
+    EXPECT_EQ(loop.mode, want);
+  }
+  shell_opts.editor = 1;
+  loop.mode = 0;
+  dispatch_event(9, 1);
+  EXPECT_EQ(loop.mode, 2);
+  dispatch_event(9, 1);  // leaving the editor: the bike stands on the ground again
+  EXPECT_EQ(loop.mode, 3);
+  loop.mode = 5;
+  dispatch_event(9, 1);
+  EXPECT_EQ(loop.mode, 5);
+}
+
+TEST_F(LoopRider, PreviousBikeWhileRidingNeedsSpyMode) {
+  standings_count = 3;
+  standings_live[0].slot = 4;
+  standings_live[1].slot = 0;
+  standings_live[2].slot = 9;
+  ctl_prev_bike.key_code = 0x1033;
+  ctl_next_bike.key_code = 0x1034;
+  loop.mode = 0;
+  dispatch_event(0x1033, 1);
+  EXPECT_EQ(watched_slot, 0);
+  spy_mode = 1;
+  dispatch_event(0x1033, 1);
+  EXPECT_EQ(watched_slot, 4);
+  dispatch_event(0x1033, 1);  // already the first row
+  EXPECT_EQ(watched_slot, 4);
+  rider_driver[4] = DRIVER_ROBOT;
+  spy_mode = 0;
+  dispatch_event(0x1034, 1);
+  EXPECT_EQ(watched_slot, 0);
+  rider_driver[4] = DRIVER_STATES;
+  standings_count = 0;
+}
+
+}  // namespace
