@@ -16,6 +16,7 @@
 
 #include "core/files/files.h"
 #include "core/files/files_local.h"
+#include "platform/wexo.h"
 #include "shell/config.h"
 #include "sim/bike/bike.h"
 
@@ -373,6 +374,20 @@ TEST(Controls, TableMapsControlsToChannels) {
     const ControlSetting *c = control_settings[12 + i];
     EXPECT_STREQ(c->label, commands[i]);
     for (int j = 0; j < CONTROL_COUNT; j++) EXPECT_NE(control_table[j].setting, c) << commands[i];
+  }
+}
+
+// Each default key name is one the key table knows, and no two controls share a key.
+TEST(Controls, DefaultKeysResolveToDistinctCodes) {
+  config_defaults();
+  int codes[CONTROL_SETTING_COUNT];
+  for (int i = 0; i < CONTROL_SETTING_COUNT; i++) {
+    const ControlSetting *c = control_settings[i];
+    ASSERT_NE(c->key_name, nullptr) << c->label;
+    codes[i] = 0;
+    EXPECT_EQ(wexo_binding_code(nullptr, &codes[i], c->key_name), 1) << c->key_name;
+    EXPECT_NE(codes[i], 0) << c->key_name;
+    for (int j = 0; j < i; j++) EXPECT_NE(codes[i], codes[j]) << c->key_name;
   }
 }
 
