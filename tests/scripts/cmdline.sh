@@ -26,6 +26,11 @@ expect 1 "Bad arg for --lod-bias" --lod-bias fast
 expect 1 "Bad arg for --lod-bias" --lod-bias
 expect 1 "Too many files!" one.vldemo two.vldemo
 expect 1 "Bad arg for --chase-center" --chase-center 1,2
+expect 1 "Bad arg for --detail" --detail=0
+expect 1 "Bad arg for --erode" --erode nan
+expect 1 "Bad arg for --depth" --depth 256
+# "--" ends the options: what follows is the one demo file, so a second is too many.
+expect 1 "Too many files!" -- --fugly --nosound
 
 # The start-up data check passed on the starter pack: the log is in the home
 # folder and holds no data error.

@@ -122,6 +122,23 @@ TEST(Cmdline, ValuesAndClamps) {
   EXPECT_EQ(debug_level, 1);
 }
 
+TEST(Cmdline, OptionsActInArgumentOrder) {
+  ASSERT_EQ(parse({"--learn", "--nolearn", "--debug", "--super-debug"}).rc, 0);
+  EXPECT_EQ(shell_opts.learn, 0);
+  EXPECT_EQ(debug_level, 2);
+  ASSERT_EQ(parse({"--nolearn", "--learn", "--super-debug", "--debug"}).rc, 0);
+  EXPECT_EQ(shell_opts.learn, 1);
+  EXPECT_EQ(debug_level, 1);
+  // "--open-home" ends the parse at once: later arguments are never looked at.
+  Parsed p = parse({"--open-home", "--frobnicate"});
+  EXPECT_EQ(p.rc, -2);
+  EXPECT_EQ(p.err, "");
+  // A lone "--" at the end is taken by the first value option and names no demo.
+  p = parse({"--fugly", "--"});
+  EXPECT_EQ(p.rc, 0);
+  EXPECT_EQ(shell_opts.demo, nullptr);
+}
+
 TEST(Cmdline, ConnectPrefixAndDemoAfterDoubleDash) {
   ASSERT_EQ(parse({"--connect", "vorlane:race.example", "--track", "rabbithill"}).rc, 0);
   EXPECT_STREQ(shell_opts.server, "race.example");
