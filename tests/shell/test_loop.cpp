@@ -183,7 +183,6 @@ TEST(LoopClose, CloseRequestEndsTheGame) {
 #include <ode/ode.h>
 
 #include "sim/bike/bike.h"
-#include "sim/bike/bike_local.h"
 #include "world/terrain/terrain.h"
 #include "world/terrain/terrain_fixture.h"
 
