@@ -21,8 +21,9 @@ enum { CFG_LINE = 1024 };
 
 // ---- numbers, locale-independent -------------------------------------------------------
 
-// "%d": optional blanks and sign, then digits; whatever follows them is not looked at.
-// A number outside the int32 range does not read.
+// "%d": optional blanks and sign, then digits, then nothing but blanks. Text after
+// the number ("800abc") means a damaged line, and the setting keeps its value; so
+// does a number outside the int32 range.
 static int parse_int(const char *text, int *out) {
   const char *p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
@@ -34,6 +35,8 @@ static int parse_int(const char *text, int *out) {
     v = v * 10 + (*p++ - '0');
     if (v > 2147483648LL) return 0;
   }
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
+  if (*p) return 0;
   if (neg) v = -v;
   if (v > 2147483647LL) return 0;
   *out = (int)v;

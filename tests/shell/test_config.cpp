@@ -177,7 +177,7 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
     std::function<bool()> holds;
   } cases[] = {
       {"xres=abc\n", [] { return cfg_xres == 640; }},
-      {"xres=800abc\n", [] { return cfg_xres == 800; }},  // begins with a number
+      {"xres=800abc\n", [] { return cfg_xres == 640; }},  // trailing text: damaged
       {"xres= -12\n", [] { return cfg_xres == -12; }},
       {"xres=99999999999\n", [] { return cfg_xres == 640; }},
       {"xres=\n", [] { return cfg_xres == 640; }},
@@ -189,8 +189,9 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
       {"stability=-inf\n", [] { return cfg_stability.value == 100; }},
       {"fov=inf\n", [] { return cfg_fov.value == 110; }},
       {"fov=1e999\n", [] { return cfg_fov.value == 110; }},
-      {"fov=0x20\n", [] { return cfg_fov.value == 10; }},  // reads as 0, clamped
-      {"fov=12.5junk\n", [] { return cfg_fov.value == 12.5; }},
+      {"fov=0x20\n", [] { return cfg_fov.value == 110; }},
+      {"fov=12.5junk\n", [] { return cfg_fov.value == 110; }},
+      {"fov=12.5 \r\n", [] { return cfg_fov.value == 12.5; }},
       {"fov=200\n", [] { return cfg_fov.value == 170; }},
       {"fov=5\n", [] { return cfg_fov.value == 10; }},
       {"ghost_fade_distance=-3\n", [] { return cfg_ghost_fade_distance.value == 0; }},
