@@ -5,6 +5,9 @@
 
 static const float kTouch = 9.536743e-07f;  // 2^-20: "the circle touches"
 static const float kNewtonMin = 9.313226e-10f;  // 2^-30
+// Far above the rounding of distances at field coordinates (about 1e-4 ft at
+// 2048 ft): a bound must clear the limit by this much before work is skipped.
+static const float kMargin = 1.0f / 256.0f;
 
 // Removes the component of v along a (a of any non-zero length).
 static void remove_axial(float out[3], const float v[3], const float a[3]) {
@@ -211,7 +214,13 @@ static float solve_within(float point[3], float normal[3], const float c[3], con
       v3_add(far1, u, e);
       float dmin = v3_len(near), dmax = sqrtf(fmaxf(uu, v3_len2(far1)));
       float lower = dmin > R ? dmin - R : (dmax < R ? R - dmax : 0.0f);
-      if (lower > cutoff) {
+      // The circle lies in the plane through c across a: no point of the edge
+      // is nearer to it than the edge's least distance from that plane (the
+      // margin keeps rounding from deciding an edge within reach).
+      float h0 = ua, h1 = ua + ea, hmin = 0.0f;
+      if ((h0 > 0.0f && h1 > 0.0f) || (h0 < 0.0f && h1 < 0.0f)) hmin = fminf(fabsf(h0), fabsf(h1)) / sqrtf(aa);
+      if (lower > cutoff || hmin > cutoff + kMargin) {
+        if (!(lower > cutoff)) lower = hmin;
         v3_add(edge_point[k], c, near);
         if (winner < 0 || lower < best) { best = lower; winner = k; }
         continue;
@@ -267,6 +276,9 @@ static float solve_within(float point[3], float normal[3], const float c[3], con
   for (int j = 0; j < 3; j++) {
     float d[3], q[3];
     v3_sub(d, tri[j], c);
+    // A vertex farther than R + best from c cannot come nearer than best to the disc.
+    float reach = R + best + kMargin;
+    if (v3_len2(d) > reach * reach) continue;
     remove_axial(q, d, a);
     float ql = v3_len(q);
     if (ql > R) v3_scale(q, q, R / ql);

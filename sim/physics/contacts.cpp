@@ -100,24 +100,39 @@ static void cell_triangles(const Terrain *t, int i, int j, float tri[2][3][3]) {
   vertex(tri[1][2], i, j + 1 - f);
 }
 
+static inline int clamp_index(int v, int n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
+
+// fmaxf without the library call: a NaN argument gives the other one.
+static inline float max_height(float a, float b) { return (b > a || a != a) ? b : a; }
+
 // Highest of the four vertex heights of cell (i, j), indices clamped.
 static float cell_top(const Terrain *t, int i, int j) {
   int n = t->verts_per_side;
-  int i0 = i < 0 ? 0 : (i > n - 1 ? n - 1 : i), i1 = i + 1 < 0 ? 0 : (i + 1 > n - 1 ? n - 1 : i + 1);
-  int j0 = j < 0 ? 0 : (j > n - 1 ? n - 1 : j), j1 = j + 1 < 0 ? 0 : (j + 1 > n - 1 ? n - 1 : j + 1);
-  const float *h = t->heights;
-  float a = fmaxf(h[(size_t)j0 * n + i0], h[(size_t)j0 * n + i1]);
-  float b = fmaxf(h[(size_t)j1 * n + i0], h[(size_t)j1 * n + i1]);
-  return fmaxf(a, b);
+  int i0 = clamp_index(i, n), i1 = clamp_index(i + 1, n);
+  const float *r0 = t->heights + (size_t)clamp_index(j, n) * n;
+  const float *r1 = t->heights + (size_t)clamp_index(j + 1, n) * n;
+  return max_height(max_height(r0[i0], r0[i1]), max_height(r1[i0], r1[i1]));
 }
 
-// Cell index range covering [lo, hi] along one axis, NaN-safe; 0 when empty.
+// floorf and ceilf to int without the library calls; |x| below 2^24.
+static inline int floor_int(float x) {
+  int i = (int)x;
+  return (float)i > x ? i - 1 : i;
+}
+static inline int ceil_int(float x) {
+  int i = (int)x;
+  return (float)i < x ? i + 1 : i;
+}
+
+// Cell index range covering [lo, hi] along one axis: floor(lo * s) to
+// ceil(hi * s) - 1, NaN-safe; 0 when empty.
 static int cell_range(float lo, float hi, float inv_spacing, int *first, int *last) {
   const float kLimit = 1.0e7f;  // far beyond any field: keeps the conversions defined
-  float a = floorf(lo * inv_spacing), b = ceilf(hi * inv_spacing) - 1.0f;
-  if (!(a >= -kLimit && a <= kLimit && b >= -kLimit && b <= kLimit)) return 0;
-  *first = (int)a;
-  *last = (int)b;
+  float a = lo * inv_spacing, b = hi * inv_spacing;
+  // floor(a) and ceil(b) - 1 both within +-kLimit
+  if (!(a >= -kLimit && a < kLimit + 1.0f && b > -kLimit && b <= kLimit + 1.0f)) return 0;
+  *first = floor_int(a);
+  *last = ceil_int(b) - 1;
   return *first <= *last;
 }
 
@@ -158,6 +173,21 @@ static int terrain_walk(const Terrain *t, const float c[3], float e, float point
   }
   v3_normalise_or(normal, 0.0f, 1.0f, 0.0f);
   *depth = best;
+  return 1;
+}
+
+int terrain_clear_below(const Terrain *t, const float c[3], float reach) {
+  if (!t || !t->heights || t->verts_per_side <= 0 || !(t->spacing > 0.0f) || !v3_finite(c)) return 0;
+  float s = 1.0f / t->spacing;
+  int i0, i1, j0, j1;
+  if (!cell_range(c[0] - reach, c[0] + reach, s, &i0, &i1) ||
+      !cell_range(c[2] - reach, c[2] + reach, s, &j0, &j1))
+    return 0;
+  if ((int64_t)(i1 - i0 + 1) * (j1 - j0 + 1) > 64) return 0;  // not worth scanning
+  float lowest = c[1] - reach;
+  for (int j = j0; j <= j1; j++)
+    for (int i = i0; i <= i1; i++)
+      if (!(lowest > cell_top(t, i, j))) return 0;
   return 1;
 }
 
@@ -284,7 +314,8 @@ int bike_collide_terrain(Bike *b) {
     const dReal *r = dBodyGetRotation(rider);
     const dReal *v = dBodyGetLinearVel(rider);
     double speed2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (r[5] < 0.0 && speed2 > 25.0 && b->crash_timer < 1) bike_crash_action(b);
+    // A negative contact timer (a struck bike) spares the rider this crash.
+    if (r[5] < 0.0 && speed2 > 25.0 && b->crash_timer < 1 && b->contact_timer >= 0.0f) bike_crash_action(b);
   }
   if (fail && b->failure_state == 0) b->failure_state = 1;
   return bits | fail;

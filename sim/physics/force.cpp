@@ -158,6 +158,9 @@ static void back_up_walk(Bike *b) {
 
 static void dab_when_stopped(Bike *b) {
   float limit = b->max_dab_speed;
+  // A bike struck hard enough to carry a deeply negative contact timer is
+  // helped over a much wider speed range.
+  if (b->contact_timer <= -512.0f) limit = fmaxf(limit, 75.0f);
   float v2 = frame_speed2(b);
   if (!(v2 <= limit * limit)) return;
   int idle = b->throttle == 0.0f || b->clutch == 0.0f;

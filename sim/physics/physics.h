@@ -66,6 +66,10 @@ int wheel_terrain_deepest(const Terrain *t, const WheelContact *wheel, float poi
 // The same walk for a sphere.
 int sphere_terrain_deepest(const Terrain *t, const float centre[3], float radius, float point[3],
                            float normal[3], float *depth);
+// 1 when the cube of half-side reach around c lies above every terrain vertex
+// of the cells under it, so no sphere or wheel inside it can touch the ground;
+// 0 when it may touch (or the square is too large to be worth scanning).
+int terrain_clear_below(const Terrain *t, const float c[3], float reach);
 // One sphere against the ground with a soft contact (kp 2500, kd 250) on body
 // (none when null); 1 when it touched.
 int sphere_terrain_contact_plain(const Terrain *t, const float centre[3], float radius, float mu,

@@ -234,6 +234,9 @@ int shape_terrain_collide(Shape *shape, dBodyID body, const float pos[3], const 
                           const Terrain *terrain) {
   if (!shape || !terrain) return 0;
   shape_transform(shape, pos, rot);
+  // Every sphere lies inside the bounding sphere around pos; the margin covers
+  // the rounding of the rotated centres. Clear of the ground: no walk can hit.
+  if (shape->count == 0 || terrain_clear_below(terrain, pos, shape->radius + 1.0f / 64.0f)) return 0;
   int hit = 0;
   for (int32_t i = 0; i < shape->count; i++) {
     const ShapeSphere *s = &shape->spheres[i];

@@ -223,4 +223,29 @@ TEST_F(Physics, ContactTimerCountsTowardZero) {
   }
 }
 
+TEST_F(Physics, DeeplyNegativeContactTimerWidensTheDabWindow) {
+  // Three bikes in the air at 50 ft/s, above the usual 30 ft/s dab limit. Only
+  // the one whose timer is -512 or below is helped: its rider is seated lower
+  // (sit/dab raised to 1 - 50/75 for this tick), which shows in the rider's
+  // vertical velocity after the next world step.
+  struct { float timer; float rel_vy; } cases[] = {{0.0f, 0}, {-100.0f, 0}, {-600.0f, 0}};
+  Bike *bikes[3];
+  for (int k = 0; k < 3; k++) {
+    bikes[k] = ride_add_bike("crf250(2009)", 800.0f + 100.0f * k, 1024, 0);
+    bike_translate(bikes[k], 0, 20, 0);
+    bikes[k]->flags |= BIKE_FLAG_AUTO_DAB;
+    bikes[k]->contact_timer = cases[k].timer;
+    bikes[k]->throttle = 0.0f;
+    for (int i = 0; i < BIKE_BODY_COUNT; i++) dBodySetLinearVel(bikes[k]->body[i], 0, 0, -50);
+    bike_physics_step(bikes[k], 1);
+  }
+  dWorldStep(world, 1.0 / 128.0);
+  dJointGroupEmpty(contact_group);
+  for (int k = 0; k < 3; k++)
+    cases[k].rel_vy = (float)(dBodyGetLinearVel(bikes[k]->body[BIKE_RIDER])[1] -
+                              dBodyGetLinearVel(bikes[k]->body[BIKE_FRAME])[1]);
+  EXPECT_NEAR(cases[1].rel_vy, cases[0].rel_vy, 1e-6f);  // -100 is not deep enough
+  EXPECT_LT(cases[2].rel_vy, cases[0].rel_vy - 1e-3f);
+}
+
 }  // namespace

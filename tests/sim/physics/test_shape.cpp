@@ -174,4 +174,49 @@ TEST_F(ShapeBodies, TerrainContactPerTouchingSphere) {
   shape_free(s);
 }
 
+TEST_F(ShapeBodies, GroundTestOfAWholeShapeAgreesWithItsSpheres) {
+  // Rough ground and a shape whose spheres sit far from the body origin, in
+  // random poses around touching height: the shape touches exactly when one of
+  // its spheres, tested alone, touches (the test of the whole set skips the
+  // ground under it only when no sphere can reach it).
+  ride_flat_field(1.0f);
+  int n = terrain->verts_per_side;
+  unsigned seed = 777;
+  auto rnd = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  for (int j = 40; j < 60; j++)
+    for (int i = 40; i < 60; i++) terrain->heights[j * n + i] = rnd() * 1.5f;
+  ShapeSphere local[3] = {{1.2f, -0.3f, 0.4f, 0.3f, 1, 25000, 2500},
+                          {-0.5f, 0.8f, -1.0f, 0.2f, 1, 25000, 2500},
+                          {0, 0, 0, 0.1f, 1, 25000, 2500}};
+  ShapeSphere world_spheres[3];
+  Shape file = {"rough", 3, local, nullptr, 0.0f};
+  for (const ShapeSphere &q : local)
+    file.radius = fmaxf(file.radius, sqrtf(q.x * q.x + q.y * q.y + q.z * q.z) + q.radius);
+  Shape copy = file;
+  copy.spheres = world_spheres;
+  copy.source = &file;
+  int hits = 0, misses = 0;
+  for (int k = 0; k < 4000; k++) {
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f, rnd() * 6.3f);
+    float rot[9];
+    for (int r = 0; r < 3; r++)
+      for (int c = 0; c < 3; c++) rot[r * 3 + c] = (float)R[r * 4 + c];
+    float pos[3] = {80.0f + rnd() * 40.0f, rnd() * 4.0f, 80.0f + rnd() * 40.0f};
+    int got = shape_terrain_collide(&copy, nullptr, pos, rot, terrain);
+    int want = 0;
+    for (const ShapeSphere &w : world_spheres) {
+      float c[3] = {w.x, w.y, w.z}, p[3], nn[3], d;
+      want |= sphere_terrain_deepest(terrain, c, w.radius, p, nn, &d);
+    }
+    ASSERT_EQ(got, want) << k;
+    (got ? hits : misses)++;
+  }
+  EXPECT_GT(hits, 500);
+  EXPECT_GT(misses, 500);
+}
+
 }  // namespace
