@@ -1,6 +1,7 @@
 // Ground queries against fields with known analytic heights.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 #include <memory>
 #include "terrain_fixture.h"
 
@@ -181,6 +182,40 @@ TEST(TerrainQuery, ObjectMatrixYawRules) {
   terrain = flat.get();
   terrain_object_matrix(m, 5.0f, 5.0f, 0.0f);
   for (int k = 0; k < 9; k++) EXPECT_NEAR(m[k], k % 4 == 0 ? 1.0f : 0.0f, 1e-6);
+  terrain = saved;
+}
+
+// The yaw ranges at their bounds, and the heading on a slope: the x axis is the
+// heading's direction (cos yaw, 0, -sin yaw) laid into the ground's plane.
+TEST(TerrainQuery, ObjectMatrixYawBoundsAndHeadingOnASlope) {
+  Field f = plane_field();
+  Terrain *saved = terrain;
+  terrain = f.get();
+  double l = sqrt(0.25 + 1.0 + 0.0625);
+  const double slope_up[3] = {-0.5 / l, 1.0 / l, 0.25 / l};
+  struct Case { float yaw; int kind; } cases[] = {  // 0 identity, 1 upright, 2 tilted
+      {3.25f, 0}, {100.0f, 0}, {3.2499f, 2}, {0.7f, 2}, {-2.0f, 2},
+      {-6.2831850f, 2}, {-6.2831855f, 1}, {-7.0f, 1}, {-1e6f, 1}};
+  for (const Case &c : cases) {
+    float m[9];
+    terrain_object_matrix(m, 6.0f, 7.0f, c.yaw);
+    if (c.kind == 0) {
+      for (int k = 0; k < 9; k++) EXPECT_EQ(m[k], k % 4 == 0 ? 1.0f : 0.0f) << c.yaw;
+      continue;
+    }
+    double up[3] = {0, 1, 0};
+    if (c.kind == 2) memcpy(up, slope_up, sizeof up);
+    for (int r = 0; r < 3; r++) EXPECT_NEAR(m[r * 3 + 1], up[r], 1e-5) << c.yaw;
+    double x0[3] = {cos((double)c.yaw), 0.0, -sin((double)c.yaw)};
+    double d = x0[0] * up[0] + x0[1] * up[1] + x0[2] * up[2];
+    double px[3] = {x0[0] - d * up[0], x0[1] - d * up[1], x0[2] - d * up[2]};
+    double pl = sqrt(px[0] * px[0] + px[1] * px[1] + px[2] * px[2]);
+    for (int r = 0; r < 3; r++) EXPECT_NEAR(m[r * 3 + 0], px[r] / pl, 2e-5) << c.yaw;
+    // z axis completes a right-handed frame: x cross up
+    double z[3] = {px[1] / pl * up[2] - px[2] / pl * up[1], px[2] / pl * up[0] - px[0] / pl * up[2],
+                   px[0] / pl * up[1] - px[1] / pl * up[0]};
+    for (int r = 0; r < 3; r++) EXPECT_NEAR(m[r * 3 + 2], z[r], 2e-5) << c.yaw;
+  }
   terrain = saved;
 }
 
