@@ -25,7 +25,7 @@ const std::string &gzip_file() {
   std::string raw = std::string(dir) + "/data.txt";
   FILE *f = fopen(raw.c_str(), "wb");
   std::mt19937 g(7);
-  for (int i = 0; i < (16 << 20) / 16; i++) fprintf(f, "%08x %06u\n", g(), (unsigned)(g() % 1000000));
+  for (int i = 0; i < (16 << 20) / 16; i++) fprintf(f, "%08x %06u\n", (unsigned)g(), (unsigned)(g() % 1000000));
   fclose(f);
   std::string cmd = "gzip -n -6 '" + raw + "'";
   if (system(cmd.c_str()) != 0) abort();
