@@ -86,17 +86,19 @@ static float vertex_height(const Terrain *t, int i, int j) {
   return t->heights[(size_t)clampi(j, 0, n - 1) * n + clampi(i, 0, n - 1)];
 }
 
-// floor/ceil of a world coordinate in cells, limited so that the int
-// conversion is defined; vertices far outside only repeat edge heights.
+// floor/ceil of a world coordinate in cells, limited only so that the int
+// conversion is defined: a disc far outside still walks its own cells (whose
+// clamped vertices repeat the edge), and the radius limit bounds the walk.
+static const float CELL_LIMIT = 1073741824.0f;  // 2^30
 static int cell_floor(const Terrain *t, float w) {
-  float f = floorf(w / t->spacing), lim = 4.0f * (float)t->verts_per_side + 64.0f;
-  if (!(f >= -lim)) return (int)-lim;
-  return f > lim ? (int)lim : (int)f;
+  float f = floorf(w / t->spacing);
+  if (!(f >= -CELL_LIMIT)) return (int)-CELL_LIMIT;
+  return f > CELL_LIMIT ? (int)CELL_LIMIT : (int)f;
 }
 static int cell_ceil(const Terrain *t, float w) {
-  float f = ceilf(w / t->spacing), lim = 4.0f * (float)t->verts_per_side + 64.0f;
-  if (!(f >= -lim)) return (int)-lim;
-  return f > lim ? (int)lim : (int)f;
+  float f = ceilf(w / t->spacing);
+  if (!(f >= -CELL_LIMIT)) return (int)-CELL_LIMIT;
+  return f > CELL_LIMIT ? (int)CELL_LIMIT : (int)f;
 }
 
 float terrain_height_disc(const Terrain *t, float x, float z, float r) {

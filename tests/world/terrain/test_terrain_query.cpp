@@ -142,6 +142,10 @@ TEST(TerrainQuery, DiscAverage) {
   EXPECT_FLOAT_EQ(terrain_height_disc(p.get(), 3.0f, 3.0f, -3.0f), (float)parab_h(6, 6));
   // far outside: edge heights
   EXPECT_NEAR(terrain_height_disc(f.get(), -100.0f, 8.0f, 10.0f), plane_h(0, 8), 1e-3);
+  // however far out, the disc averages the repeated edge over its own rows
+  // (here symmetric about z = 8), not one vertex of it
+  for (float x : {1000.0f, -5000.0f, 3e5f})
+    EXPECT_NEAR(terrain_height_disc(f.get(), x, 8.0f, 10.0f), plane_h(x > 0 ? 16 : 0, 8), 1e-3) << x;
   // undefined or absurd discs answer at once with a defined height
   EXPECT_FLOAT_EQ(terrain_height_disc(f.get(), NAN, 8.0f, 10.0f), terrain_height(f.get(), NAN, 8.0f));
   EXPECT_FLOAT_EQ(terrain_height_disc(f.get(), 8.0f, 8.0f, INFINITY), terrain_height(f.get(), 8.0f, 8.0f));
