@@ -212,13 +212,13 @@ static float solve_within(float point[3], float normal[3], const float c[3], con
       float tc = clampf(-ue / ee, 0.0f, 1.0f), near[3], far1[3];
       v3_mad(near, u, e, tc);
       v3_add(far1, u, e);
-      float dmin = v3_len(near), dmax = sqrtf(fmaxf(uu, v3_len2(far1)));
+      float dmin = v3_len(near), dmax = sqrtf(maxf(uu, v3_len2(far1)));
       float lower = dmin > R ? dmin - R : (dmax < R ? R - dmax : 0.0f);
       // The circle lies in the plane through c across a: no point of the edge
       // is nearer to it than the edge's least distance from that plane (the
       // margin keeps rounding from deciding an edge within reach).
       float h0 = ua, h1 = ua + ea, hmin = 0.0f;
-      if ((h0 > 0.0f && h1 > 0.0f) || (h0 < 0.0f && h1 < 0.0f)) hmin = fminf(fabsf(h0), fabsf(h1)) / sqrtf(aa);
+      if ((h0 > 0.0f && h1 > 0.0f) || (h0 < 0.0f && h1 < 0.0f)) hmin = minf(fabsf(h0), fabsf(h1)) / sqrtf(aa);
       if (lower > cutoff || hmin > cutoff + kMargin) {
         if (!(lower > cutoff)) lower = hmin;
         v3_add(edge_point[k], c, near);

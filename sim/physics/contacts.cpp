@@ -102,16 +102,13 @@ static void cell_triangles(const Terrain *t, int i, int j, float tri[2][3][3]) {
 
 static inline int clamp_index(int v, int n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
 
-// fmaxf without the library call: a NaN argument gives the other one.
-static inline float max_height(float a, float b) { return (b > a || a != a) ? b : a; }
-
 // Highest of the four vertex heights of cell (i, j), indices clamped.
 static float cell_top(const Terrain *t, int i, int j) {
   int n = t->verts_per_side;
   int i0 = clamp_index(i, n), i1 = clamp_index(i + 1, n);
   const float *r0 = t->heights + (size_t)clamp_index(j, n) * n;
   const float *r1 = t->heights + (size_t)clamp_index(j + 1, n) * n;
-  return max_height(max_height(r0[i0], r0[i1]), max_height(r1[i0], r1[i1]));
+  return maxf(maxf(r0[i0], r0[i1]), maxf(r1[i0], r1[i1]));
 }
 
 // floorf and ceilf to int without the library calls; |x| below 2^24.

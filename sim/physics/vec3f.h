@@ -44,6 +44,9 @@ static inline int v3_normalise_or(float a[3], float fx, float fy, float fz) {
 static inline int v3_finite(const float a[3]) {
   return isfinite(a[0]) && isfinite(a[1]) && isfinite(a[2]);
 }
+// fmaxf and fminf without the library call (a NaN argument gives the other one).
+static inline float maxf(float a, float b) { return (b > a || a != a) ? b : a; }
+static inline float minf(float a, float b) { return (b < a || a != a) ? b : a; }
 // NaN-safe clamp: a NaN becomes lo.
 static inline float clampf(float x, float lo, float hi) {
   if (!(x >= lo)) return lo;
