@@ -133,6 +133,8 @@ static int cell_range(float lo, float hi, float inv_spacing, int *first, int *la
   return *first <= *last;
 }
 
+enum { kMaxWalkCells = 1 << 20 };
+
 // Deepest result of test over the triangles under the square c +- e.
 template <typename Test>
 static int terrain_walk(const Terrain *t, const float c[3], float e, float point[3], float normal[3],
@@ -142,6 +144,9 @@ static int terrain_walk(const Terrain *t, const float c[3], float e, float point
   int i0, i1, j0, j1;
   if (!cell_range(c[0] - e, c[0] + e, s, &i0, &i1) || !cell_range(c[2] - e, c[2] + e, s, &j0, &j1))
     return 0;
+  // A sphere from a damaged shape file can be absurdly large: its walk would
+  // take hours. No part of a bike spans a thousand cells.
+  if ((int64_t)(i1 - i0 + 1) * (j1 - j0 + 1) > kMaxWalkCells) return 0;
   float best = 0.0f;
   float lowest = c[1] - e;
   for (int j = j0; j <= j1; j++) {

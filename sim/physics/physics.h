@@ -63,7 +63,8 @@ int wheel_ground_contact(const Terrain *t, WheelContact *wheel, float grip);
 // 1 with a unit upward-leaning normal, or 0 when none.
 int wheel_terrain_deepest(const Terrain *t, const WheelContact *wheel, float point[3],
                           float normal[3], float *depth);
-// The same walk for a sphere.
+// The same walk for a sphere. Both give 0 for a non-finite centre and for a
+// reach spanning more than 2^20 cells (an absurd radius).
 int sphere_terrain_deepest(const Terrain *t, const float centre[3], float radius, float point[3],
                            float normal[3], float *depth);
 // 1 when the cube of half-side reach around c lies above every terrain vertex

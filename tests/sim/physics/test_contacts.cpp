@@ -110,6 +110,13 @@ TEST_F(Physics, NormalsNeverPointDownAndStayUnit) {
   }
 }
 
+TEST_F(Physics, AbsurdSphereGivesNoContactAtOnce) {
+  // A radius from a damaged shape file: the walk under it would cover 10^10 cells.
+  float c[3] = {1024.0f, 0.0f, 1024.0f}, p[3], n[3], d;
+  EXPECT_EQ(sphere_terrain_deepest(terrain, c, 1.0e5f, p, n, &d), 0);
+  EXPECT_EQ(sphere_terrain_deepest(terrain, c, 1.0f, p, n, &d), 1);  // a sane one still lands
+}
+
 TEST_F(Physics, NonFiniteWheelGivesNoContact) {
   WheelContact w = wheel_at(500, 0.5f, 500);
   dBodySetPosition(w.body, NAN, 0.5, 500);
