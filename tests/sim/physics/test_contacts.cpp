@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include "race/race.h"
 #include "sim/bike/bike.h"
@@ -253,6 +254,104 @@ TEST_F(Physics, DeeplyNegativeContactTimerWidensTheDabWindow) {
                               dBodyGetLinearVel(bikes[k]->body[BIKE_FRAME])[1]);
   EXPECT_NEAR(cases[1].rel_vy, cases[0].rel_vy, 1e-6f);  // -100 is not deep enough
   EXPECT_LT(cases[2].rel_vy, cases[0].rel_vy - 1e-3f);
+}
+
+// Torque about the steering axis that the step put on the front wheel.
+float steer_axis_torque(Bike *bike) {
+  const BikeModel *m = &bike->model;
+  float s[3] = {m->fork_upper_pos[0] - m->fork_lower_pos[0], m->fork_upper_pos[1] - m->fork_lower_pos[1],
+                m->fork_upper_pos[2] - m->fork_lower_pos[2]};
+  float l = sqrtf(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+  dVector3 axis;
+  dBodyVectorToWorld(bike->body[BIKE_FRAME], s[0] / l, s[1] / l, s[2] / l, axis);
+  const dReal *t = dBodyGetTorque(bike->body[BIKE_FRONT_WHEEL]);
+  return (float)(t[0] * axis[0] + t[1] * axis[1] + t[2] * axis[2]);
+}
+
+TEST_F(Physics, AirborneSteerInputNeedsItsFlag) {
+  // Still and in the air: the centring torque is 0 at the straight-ahead angle,
+  // so what remains is the steer input, 75 * 1.5 with the flag and none without.
+  for (int flag = 0; flag < 2; flag++) {
+    Bike *bike = ride_add_bike("crf250(2009)", 900.0f + 50.0f * flag, 1024, 0);
+    bike_translate(bike, 0, 10, 0);
+    bike->flags = flag ? BIKE_FLAG_STEER_AIRBORNE : 0;
+    bike->steer = 1.0f;
+    bike_physics_step(bike, 1);
+    EXPECT_NEAR(steer_axis_torque(bike), flag ? 112.5f : 0.0f, 1e-3f) << flag;
+    EXPECT_EQ(bike->landing_damping_multiplier, bike->landing_damping_factor);
+  }
+}
+
+TEST_F(Physics, ContactTimerTurnsTheLevelingTorqueAround) {
+  // Front wheel on the ground and turning (contact depth set, wheel spinning
+  // about its axle), frame leaning and still: the stabilising torque is the
+  // leveling term alone, then scaled by the contact timer the step sees (one
+  // less than set).
+  struct { float timer; float factor; float limit; } cases[] = {
+      {0, 1, 1e9f},   {97, 1, 100},        {192, 1, 200.0f / 192.0f}, {193, 1, 0},  // 192: held at 0
+      {225, -0.5f, 1e9f}, {257, -1, 1e9f}, {400, -1, 1e9f},
+  };
+  int k = 0;
+  for (const auto &c : cases) {
+    Bike *bike = ride_add_bike("crf250(2009)", 600.0f + 40.0f * k++, 1024, 0);
+    bike_translate(bike, 0, 10, 0);
+    bike_rotate(bike, 0, 0, 1, 0.2f);
+    bike->flags = 0;
+    bike->front_contact.depth = 0.1f;
+    bike->contact_timer = c.timer;
+    dVector3 x;
+    dBodyVectorToWorld(bike->body[BIKE_FRONT_WHEEL], 1, 0, 0, x);
+    dBodySetAngularVel(bike->body[BIKE_FRONT_WHEEL], -10 * x[0], -10 * x[1], -10 * x[2]);
+    float T = bike->leveling * bike_roll_angle(bike->body[BIKE_FRAME]);
+    ASSERT_GT(T, 3.0f);
+    float want = T * c.factor;
+    want = want > c.limit ? c.limit : want;
+    bike_physics_step(bike, 1);
+    EXPECT_NEAR(steer_axis_torque(bike), 1.5f * want, 2e-2f) << c.timer;
+  }
+}
+
+TEST_F(Physics, JointReactionsCancelledOnlyWhenEveryJointIsWhole) {
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  dBodyID frame = bike->body[BIKE_FRAME];
+  const dReal *c = dBodyGetPosition(frame);
+  for (int i = 0; i < BIKE_JOINT_COUNT; i++) {
+    dJointFeedback *f = &bike->feedback[i];
+    memset(f, 0, sizeof *f);
+    f->f1[1] = 1.0;   // one pound up on each joint's first body
+    f->f2[0] = 0.5;   // half a pound along x on its second
+    f->t2[2] = 0.25;
+  }
+  // Expected: minus the sums, torques taken about the frame's position.
+  double want_t[3] = {0, 0, -6 * 0.25};
+  for (int i = 0; i < BIKE_JOINT_COUNT; i++) {
+    const dReal *x1 = dBodyGetPosition(dJointGetBody(bike->joint[i], 0));
+    const dReal *x2 = dBodyGetPosition(dJointGetBody(bike->joint[i], 1));
+    // (x1 - c) x (0, 1, 0) + (x2 - c) x (0.5, 0, 0)
+    want_t[0] -= -(x1[2] - c[2]);
+    want_t[2] -= (x1[0] - c[0]);
+    want_t[1] -= 0.5 * (x2[2] - c[2]);
+    want_t[2] -= -0.5 * (x2[1] - c[1]);
+  }
+  struct { int tick, crash, detach; bool acts; } cases[] = {
+      {5, 0, 0, true}, {1, 0, 0, false}, {5, 1, 0, false}, {5, 0, 1, false}};
+  for (const auto &k : cases) {
+    race_tick = k.tick;
+    bike->crash_timer = k.crash;
+    if (k.detach) dJointAttach(bike->joint[BIKE_RIDER_JOINT], nullptr, nullptr);
+    dBodySetForce(frame, 0, 0, 0);
+    dBodySetTorque(frame, 0, 0, 0);
+    bike_cancel_joint_reactions(bike);
+    const dReal *f = dBodyGetForce(frame), *t = dBodyGetTorque(frame);
+    if (k.acts) {
+      EXPECT_NEAR(f[0], -3.0, 1e-4);
+      EXPECT_NEAR(f[1], -6.0, 1e-4);
+      for (int a = 0; a < 3; a++) EXPECT_NEAR(t[a], want_t[a], 1e-3) << a;
+    } else {
+      EXPECT_EQ(f[0], 0.0) << k.tick << k.crash << k.detach;
+      EXPECT_EQ(t[2], 0.0) << k.tick << k.crash << k.detach;
+    }
+  }
 }
 
 }  // namespace
