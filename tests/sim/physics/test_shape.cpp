@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <random>
 #include <string>
 
 #include "race/race.h"
@@ -181,17 +182,15 @@ TEST_F(ShapeBodies, GroundTestOfAWholeShapeAgreesWithItsSpheres) {
   // ground under it only when no sphere can reach it).
   ride_flat_field(1.0f);
   int n = terrain->verts_per_side;
-  unsigned seed = 777;
-  auto rnd = [&]() {
-    seed = seed * 1103515245u + 12345u;
-    return (float)((seed >> 8) & 0xFFFF) / 65535.0f;
-  };
-  for (int j = 40; j < 60; j++)
-    for (int i = 40; i < 60; i++) terrain->heights[j * n + i] = rnd() * 1.5f;
+  std::mt19937 gen(777);
+  auto rnd = [&]() { return (float)(gen() >> 8) * (1.0f / 16777216.0f); };  // [0, 1)
+  // Rough ground under x = 72..104 ft, flat beyond (cells of 8 ft).
+  for (int j = 9; j < 17; j++)
+    for (int i = 9; i < 13; i++) terrain->heights[j * n + i] = rnd() * 1.5f;
   ShapeSphere local[3] = {{1.2f, -0.3f, 0.4f, 0.3f, 1, 25000, 2500},
                           {-0.5f, 0.8f, -1.0f, 0.2f, 1, 25000, 2500},
                           {0, 0, 0, 0.1f, 1, 25000, 2500}};
-  ShapeSphere world_spheres[3];
+  ShapeSphere world_spheres[3] = {local[0], local[1], local[2]};  // a copy keeps radius, mu, kp, kd
   Shape file = {"rough", 3, local, nullptr, 0.0f};
   for (const ShapeSphere &q : local)
     file.radius = fmaxf(file.radius, sqrtf(q.x * q.x + q.y * q.y + q.z * q.z) + q.radius);
@@ -199,13 +198,15 @@ TEST_F(ShapeBodies, GroundTestOfAWholeShapeAgreesWithItsSpheres) {
   copy.spheres = world_spheres;
   copy.source = &file;
   int hits = 0, misses = 0;
-  for (int k = 0; k < 4000; k++) {
+  for (int k = 0; k < 20000; k++) {
+    float ax = rnd() - 0.5f, ay = rnd() - 0.5f, az = rnd() - 0.5f, angle = rnd() * 6.3f;
     dMatrix3 R;
-    dRFromAxisAndAngle(R, rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f, rnd() * 6.3f);
+    dRFromAxisAndAngle(R, ax, ay, az, angle);
     float rot[9];
     for (int r = 0; r < 3; r++)
       for (int c = 0; c < 3; c++) rot[r * 3 + c] = (float)R[r * 4 + c];
-    float pos[3] = {80.0f + rnd() * 40.0f, rnd() * 4.0f, 80.0f + rnd() * 40.0f};
+    float px = 80.0f + rnd() * 40.0f, py = 1.0f + rnd() * 1.0f, pz = 80.0f + rnd() * 40.0f;
+    float pos[3] = {px, py, pz};
     int got = shape_terrain_collide(&copy, nullptr, pos, rot, terrain);
     int want = 0;
     for (const ShapeSphere &w : world_spheres) {
