@@ -299,12 +299,11 @@ TEST_F(Ride, BikeOnItsSideRestsOnItsShapes) {
   EXPECT_EQ(b->failure_state, 1);
 }
 
-// A bike at its exact rest pose has both suspension ends exactly on their
-// extension stops. A rider pushed down onto it (sit/dab above 1/4 from the very
-// first tick, as the automatic dab gives at a start) then makes the world
-// step's solver fail every tick ("LCP internal error, s <= 0") and the bike
-// falls through the ground. Extension stops a hair below 0 (-1e-9) cure it;
-// they belong to the bike assembly. Enable this once they are in.
+// With both suspension ends exactly on their extension stops at rest, a rider
+// pushed down onto the bike (sit/dab above 1/4 from the very first tick, as the
+// automatic dab gives at a start) made the world step's solver fail every tick
+// ("LCP internal error, s <= 0") and the bike fell through the ground. The
+// assembly sets the stops a hair below the rest pose (-1e-9) for this.
 TEST_F(Ride, SitHeldFromTheFirstTickStandsOnTheGround) {
   ride_flat_field(1.0f);
   Bike *b = ride_add_bike(kModel, 1024, 1024, 0);
