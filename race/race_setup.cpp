@@ -115,10 +115,8 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
   // 4-5. Riding lines saved and emptied, demo streams closed.
   loading_frame("Remembering lines...");
   if (track_loaded()) {
-    if (lines_skill != -1) {
-      static const char *const files[3] = {"lines_novice", "lines_amateur", "lines_expert"};
-      if (lines_skill >= 0 && lines_skill <= 2) lines_save(files[lines_skill]);
-    }
+    const char *file = lines_file_name(lines_skill);
+    if (lines_skill != -1 && file) lines_save(file);
     lines_clear();
     demo_play_close();
   }
@@ -304,8 +302,7 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
     if (bb >= 0 && bb < track_billboards.count) ((Billboard *)track_billboards.data)[bb].texture = 0;
   }
 
-  // 19-20.
-  lines_picked_reset();
+  // 19 (lines_load marked every line never picked). 20.
   char text[64];
   snprintf(text, sizeof text, "%d MB texture memory used\n", texture_bytes >> 20);
   con_print(text);

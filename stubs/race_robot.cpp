@@ -1,8 +1,8 @@
-// Stand-in: robot riders and riding lines.
+// Stand-in: robot riders.
 #include "race/robot/autopilot.h"
+
 #include <stdio.h>
 
-#include "race/race.h"
 #include "sim/bike/bike.h"
 
 // A pool of robots by the table's number rule (numbers 20..99), no textures.
@@ -23,15 +23,10 @@ const RobotRiderIdentity *robot_rider(int row) {
   return r;
 }
 void autopilot_step(Bike *) {}
+// The bike's own position: a stopped bike is not turned.
 void autopilot_target_point(Bike *rider, float out[3], int) {
   const dReal *p = dBodyGetPosition(bike_frame_body(rider));
   out[0] = (float)p[0];
   out[1] = (float)p[1];
   out[2] = (float)p[2];
 }
-void lines_rows_create(int, int) {}
-void lines_rows_free(void) {}
-void lines_load(int skill) { lines_skill = skill; }
-void lines_picked_reset(void) {}
-int lines_save(const char *) { return 0; }
-void lines_clear(void) {}

@@ -43,7 +43,7 @@ void gates_free(void) {
   lap_gates = NULL;
   timing_gate_count = first_lap_count = normal_lap_count = 0;
   first_lap_sections = normal_lap_sections = 0;
-  lines_rows_free();
+  lines_free();
 }
 
 static void warn_surplus(const char *what, int limit) {
@@ -163,7 +163,7 @@ done:
   normal_lap_sections = normal_sections;
   growvec_free(&gates);
   growvec_free(&entries);
-  lines_rows_create(first_lap_sections, normal_lap_sections);
+  lines_create(track_folder, first_lap_sections, normal_lap_sections);
 }
 
 void gates_load(const char *path) {
