@@ -2,6 +2,10 @@
 #ifndef WORLD_TRACK_H
 #define WORLD_TRACK_H
 
+enum { TRACK_NAME_MAX = 256 };
+// Folder name of the loaded track.
+extern char track_folder[TRACK_NAME_MAX];
+
 // Nonzero while a track is loaded.
 int track_loaded(void);
 // Releases everything the track load made (nothing when no track is loaded).
