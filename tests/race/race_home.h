@@ -5,14 +5,17 @@
 #define TESTS_RACE_HOME_H
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <string>
 
 inline const std::string &race_test_home() {
   static std::string home;
   if (home.empty()) {
-    char tmpl[] = "/tmp/vl_race_XXXXXX";
-    const char *made = mkdtemp(tmpl);
-    home = made ? made : "/tmp";
+    std::string base = std::string(VL_BINARY_DIR) + "/test_tmp";
+    mkdir(base.c_str(), 0777);
+    std::string tmpl = base + "/race_XXXXXX";
+    const char *made = mkdtemp(&tmpl[0]);
+    home = made ? made : base;
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("VL_HOME", VL_GAME_DIR, 1);
     setenv("VL_NO_DIALOGS", "1", 1);
