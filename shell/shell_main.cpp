@@ -477,5 +477,7 @@ int shell_main(int argc, char **argv) {
   int rc = shell_startup(argc, argv);
   if (rc >= 0) return rc;
   if (rc == -1) main_loop(main_window);
-  return shell_shutdown();
+  int end = shell_shutdown();
+  // A window that never became ready is a failed start, after an orderly shut-down.
+  return rc == -3 ? 1 : end;
 }

@@ -1,5 +1,3 @@
-// Stand-in: robot riders and riding lines.
+// Stand-in: robot riders.
 #include "race/robot/autopilot.h"
 void autopilot_step(Bike *) {}
-int lines_save(const char *) { return 0; }
-void lines_clear(void) {}
