@@ -1,6 +1,7 @@
 // Gate progress: the gate sequence queries, the gate search with its missed and
 // blocked gates, laps, lap times and the finish rule.
 #include "progress_fixture.h"
+#include "race/robot/lines.h"
 
 namespace {
 
@@ -160,6 +161,78 @@ TEST_F(GateProgress, LateGateRecordMovesTheFinalLapOn) {
   bike_progress_truncate(b, 8);
   race_results_update();
   EXPECT_EQ(final_lap, 4);
+}
+
+}  // namespace
+
+namespace {
+
+class PathRecording : public GateCourse {
+ public:
+  void SetUp() override {
+    GateCourse::SetUp();
+    lines_create("course", first_lap_sections, normal_lap_sections);
+  }
+  void TearDown() override {
+    lines_free();
+    GateCourse::TearDown();
+  }
+  static int lines_stored() {
+    int n = 0;
+    for (int r = 0; r < lines_rows(); r++)
+      for (int i = 0; i < LINE_SLOTS; i++) n += line_slots[r][i].count > 0;
+    return n;
+  }
+  // A rider at speed: a stopped one counts as having failed two seconds after the drop.
+  Bike *moving_rider() {
+    Bike *b = rider(0, DRIVER_LOCAL, "1");
+    dBodySetLinearVel(bike_frame_body(b), 30, 0, 0);
+    return b;
+  }
+};
+
+// Samples are taken on ticks that are multiples of 32; each section end judges the
+// path of the section before it.
+TEST_F(PathRecording, HumanPathThroughTwoSectionsBecomesALine) {
+  Bike *b = moving_rider();
+  int serial = line_serial;
+  through(b, 0, 320);
+  EXPECT_EQ(lines_stored(), 0);  // the first section end has no section before it
+  through(b, 1, 640);
+  ASSERT_EQ(lines_stored(), 1);
+  const LineSlot &l = line_slots[0][0];
+  EXPECT_EQ(l.section_time, 320);
+  EXPECT_EQ(l.two_section_time, 640);
+  EXPECT_EQ(l.tests, 0);
+  EXPECT_EQ(l.id, serial + 1);
+  ASSERT_EQ(l.count, 1);  // the point taken at the first gate
+  EXPECT_NEAR(l.points[0].x, gates[1].pos[0] + 2 * gates[1].dir[0], 1e-3);
+  through(b, 2, 960);
+  EXPECT_EQ(lines_stored(), 2);
+  EXPECT_EQ(line_slots[1][0].two_section_time, 640);
+}
+
+TEST_F(PathRecording, PathThatJumpedTheSectionEndIsNeverStored) {
+  Bike *b = moving_rider();
+  through(b, 0, 320);
+  through(b, 2, 640);   // offset +1
+  through(b, 3, 960);
+  through(b, 4, 1280);
+  // only the section from position 2 to 3 and on was ridden whole
+  EXPECT_EQ(line_slots[0][0].count, 0);
+  EXPECT_EQ(line_slots[1][0].count, 0);
+  EXPECT_EQ(lines_stored(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PathRecording, StoppedRiderPathIsCanceled) {
+  Bike *b = rider(0, DRIVER_LOCAL, "1");
+  through(b, 0, 320);  // 2.5 s after the drop, standing still
+  through(b, 1, 640);
+  EXPECT_EQ(lines_stored(), 0);
 }
 
 }  // namespace
