@@ -15,3 +15,9 @@ int net_arcade_forbidden(void) { return net_stub_no_arcade; }
 void net_set_server(const char *, const char *) {}
 void net_disconnect(void) {}
 void net_reset(void) {}
+int net_race_track(char *out, int size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}
+int net_race_drop_tick(void) { return 0; }
+int net_rider_texts(int, RiderNames *) { return 0; }
