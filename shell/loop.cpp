@@ -167,6 +167,10 @@ void orbit_step(const float *ch) {
 
 static float rate_from(float a, float a2) { return clampf(wrap_pi(a2 - a) * 128.0f, -2 * (float)M_PI, 2 * (float)M_PI); }
 
+void shell_free_camera_place(const float pos[3]) {
+  for (int k = 0; k < 3; k++) loop.free_cam.pos[k] = pos[k];
+}
+
 void free_camera_step(const float *ch) {
   FreeCamera *c = &loop.free_cam;
   float ty = ch[0] * 3.0f * (float)M_PI / 8.0f;

@@ -400,7 +400,9 @@ int shell_startup(int argc, char **argv) {
     // Race set-up takes the demo's track itself; the Track choice stays as chosen above.
     start_track[0] = 0;
     shell_trace("race start");
+    race_demo_file = shell_opts.demo;
     race_start(race_lineup, shell_opts.demo ? 1 : 0, 0, 0, 1000, cfg_skill.current);
+    race_demo_file = NULL;
   }
   shell_opts.demo = NULL;
   menu_screen = shell_opts.server[0] ? -1 : 0;

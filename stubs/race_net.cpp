@@ -12,3 +12,9 @@ int net_last_state_tick(int) { return 0; }
 void net_set_server(const char *, const char *) {}
 void net_disconnect(void) {}
 void net_reset(void) {}
+int net_race_track(char *out, int size) {
+  if (size > 0) out[0] = 0;
+  return 0;
+}
+int net_race_drop_tick(void) { return 0; }
+int net_rider_texts(int, RiderNames *) { return 0; }

@@ -2,6 +2,14 @@
 #ifndef RACE_NET_H
 #define RACE_NET_H
 
+struct RiderNames;
+
+// The race the server announced: its track folder (0 when none), its drop tick,
+// and the rider texts of a slot (0 when none).
+int net_race_track(char *out, int size);
+int net_race_drop_tick(void);
+int net_rider_texts(int slot, RiderNames *out);
+
 // One network step per fixed step.
 void net_pump(void);
 // Nonzero while the client has a socket (online).

@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/physics/physics.h"
+#include "world/track/gates.h"
 
 const AutoPilotPersonality autopilot_personalities[AUTOPILOT_PERSONALITIES] = {
     {"empty", 0, 0, 0.0f, 0.0f, 0.0f},
@@ -20,7 +21,7 @@ const AutoPilotPersonality autopilot_personalities[AUTOPILOT_PERSONALITIES] = {
     {"tester", 3, 3, 1.0f, 0.2f, 0.4f},
 };
 
-const RobotRiderIdentity robot_riders[ROBOT_RIDERS] = {
+const RobotRiderIdentity robot_riders[ROBOT_RIDER_COUNT] = {
     {"20", "zerant", "kx125", "@rider_body-alt1.png", "@rider_head-alt1.png", nullptr, nullptr},
     {"21", "zerant", "kx125", "@rider_body-alt2.png", "@rider_head-alt2.png", nullptr, nullptr},
     {"22", "zerant", "kx125", "@rider_body-alt3.png", "@rider_head-alt3.png", nullptr, nullptr},
@@ -103,7 +104,9 @@ const RobotRiderIdentity robot_riders[ROBOT_RIDERS] = {
     {"99", "fesk", "rmz250", "@rider_body-alt2.png", "@rider_head-alt2.png", "@rmz250-alt2.png", "@wheels-alt2.png"},
 };
 
-static const float kPi = 3.14159265358979f;
+const RobotRiderIdentity *robot_rider(int row) {
+  return row >= 0 && row < ROBOT_RIDER_COUNT ? &robot_riders[row] : nullptr;
+}
 
 LinePoint *ap_points(Bike *b) { return (LinePoint *)b->followed_line.data; }
 int ap_count(Bike *b) { return b->followed_line.count; }
@@ -526,4 +529,88 @@ void autopilot_step(Bike *b) {
     autopilot_steer_control(b);
   else
     recovery(b);
+}
+
+// ---- the slow-speed assist's target ----
+
+// Section ends among race positions 0 .. n - 1.
+static int sections_passed(int n) {
+  if (!lap_gates || first_lap_count <= 0 || normal_lap_count <= 0 || n <= 0) return 0;
+  int count = 0;
+  int first = n < first_lap_count ? n : first_lap_count;
+  for (int p = 0; p < first; p++) count += lap_gates[p] < GATE_NO_SECTION;
+  if (n <= first_lap_count) return count;
+  int rest = n - first_lap_count, laps = rest / normal_lap_count, tail = rest % normal_lap_count;
+  int per_lap = 0, part = 0;
+  for (int q = 0; q < normal_lap_count; q++) {
+    int ends = lap_gates[first_lap_count + q] < GATE_NO_SECTION;
+    per_lap += ends;
+    if (q < tail) part += ends;
+  }
+  return count + laps * per_lap + part;
+}
+
+static int next_gate(Bike *b, float out[3]) {
+  int g = gates_sequence_gate(b->gates_passed);
+  if (g < 0 || g >= timing_gate_count || !gate_table) return 0;
+  out[0] = gate_table[g].pos[0], out[1] = gate_table[g].pos[1], out[2] = gate_table[g].pos[2];
+  return 1;
+}
+
+// The best stored line of a row: points and the lowest recorded section time.
+static const LineSlot *best_line(int row) {
+  if (row < 0 || row >= lines_rows()) return nullptr;
+  const LineSlot *best = nullptr;
+  for (int i = 0; i < LINE_SLOTS; i++) {
+    const LineSlot *l = &line_slots[row][i];
+    if (l->count > 0 && (!best || l->section_time < best->section_time)) best = l;
+  }
+  return best;
+}
+
+static void human_target(Bike *b, float out[3], int k, int sections) {
+  const LineSlot *l = k > 1 ? nullptr : best_line(line_row_of_section(sections + k));
+  if (!l || l->count < 2) {
+    if (!next_gate(b, out)) ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), out);
+    return;
+  }
+  float c[3];
+  ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), c);
+  int near = 0;
+  float nd = 0.0f;
+  for (int i = 0; i < l->count; i++) {
+    float dx = l->points[i].x - c[0], dy = l->points[i].y - c[1], dz = l->points[i].z - c[2];
+    float d = dx * dx + dy * dy + dz * dz;
+    if (i == 0 || d < nd) nd = d, near = i;
+  }
+  if (near == l->count - 1) {
+    human_target(b, out, k + 1, sections);
+    return;
+  }
+  const LinePoint *p = &l->points[near];
+  int ahead = near + 4;
+  if (ahead >= l->count) {
+    // one second on runs into the next section's best line
+    const LineSlot *n = best_line(line_row_of_section(sections + k + 1));
+    if (n && n->count > 0) {
+      int j = ahead - l->count;
+      p = &n->points[j < n->count ? j : n->count - 1];
+    }
+  } else {
+    p = &l->points[ahead];
+  }
+  out[0] = p->x, out[1] = p->y, out[2] = p->z;
+}
+
+void autopilot_target_point(Bike *b, float out[3], int k) {
+  if (b->personality > 0) {
+    if (b->point_index >= 0 && b->point_index < ap_count(b)) {
+      const LinePoint *p = &ap_points(b)[b->point_index];
+      out[0] = p->x, out[1] = p->y, out[2] = p->z;
+    } else if (!next_gate(b, out)) {
+      ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), out);
+    }
+    return;
+  }
+  human_target(b, out, k, sections_passed(b->gates_passed));
 }

@@ -26,13 +26,12 @@ struct RobotRiderIdentity {
   const char *number;
   const char *personality;
   const char *bike;
-  const char *rider_texture;   // gear
-  const char *head_texture;    // helmet
-  const char *bike_texture;    // bike graphics
-  const char *wheel_texture;
+  const char *gear, *helmet, *graphics, *wheels;
 };
-enum { ROBOT_RIDERS = 80 };
-extern const RobotRiderIdentity robot_riders[ROBOT_RIDERS];
+enum { ROBOT_RIDER_COUNT = 80 };
+extern const RobotRiderIdentity robot_riders[ROBOT_RIDER_COUNT];
+// Row 0..79 of the table, or null.
+const RobotRiderIdentity *robot_rider(int row);
 
 // One tick of a robot (nothing for personality 0).
 void autopilot_step(Bike *rider);
