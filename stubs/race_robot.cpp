@@ -23,9 +23,10 @@ const RobotRiderIdentity *robot_rider(int row) {
   return r;
 }
 void autopilot_step(Bike *) {}
-// The bike's own position: a stopped bike is not turned.
+// Straight ahead of the bike: a stopped bike is not turned.
 void autopilot_target_point(Bike *rider, float out[3], int) {
-  const dReal *p = dBodyGetPosition(bike_frame_body(rider));
+  dVector3 p;
+  dBodyGetRelPointPos(bike_frame_body(rider), 0.0, 0.0, -10.0, p);
   out[0] = (float)p[0];
   out[1] = (float)p[1];
   out[2] = (float)p[2];
