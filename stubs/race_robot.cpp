@@ -23,6 +23,7 @@ const RobotRiderIdentity *robot_rider(int row) {
   return r;
 }
 void autopilot_step(Bike *) {}
+float autopilot_line_progress(Bike *) { return 0; }
 // Straight ahead of the bike: a stopped bike is not turned.
 void autopilot_target_point(Bike *rider, float out[3], int) {
   dVector3 p;
