@@ -6,6 +6,7 @@
 // across the hillside and a double on the way down to the start.
 #include <math.h>
 
+#include "tools/ground_tiles.h"
 #include "tools/track_circuit.h"
 
 namespace {
@@ -43,6 +44,12 @@ const CircuitStretch kOffCamber[] = {
     {29, 60, 90, 2.0},
 };
 
+// Bare loam where the hill is steepest, and on the ridge's knoll.
+const CircuitPatch kPatches[] = {
+    {360, 560, 50, GM_LOAM},
+    {520, 240, 30, GM_LOAM},
+};
+
 // A long slope from the start up to a ridge in the north, with a knoll on it.
 double base_height(double x, double z) {
   double u = (860.0 - z) / 720.0;
@@ -53,15 +60,6 @@ double base_height(double x, double z) {
   h += 2.0 * sin(x / 110.0 + 0.3) * cos(z / 140.0 + 0.8);
   return h;
 }
-
-const CircuitTile kTiles[] = {
-    {"grass.png", {62, 106, 42}, {16, 24, 12}, 83, 1,
-     "friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\nroost count=4 dig=0.4 size=0.2 r=60 g=100 b=38 fade_a=-200\n"},
-    {"dirt.png", {138, 88, 58}, {20, 14, 10}, 97, 1,
-     "friction 1.15 0\nfriction 0.98 60\nroll_resist 4 14 0\nroost count=10 dig=1 size=0.25 r=130 g=84 b=56\n"},
-    {"dirt-alt1.png", {112, 72, 48}, {12, 9, 7}, 101, 0,
-     "friction 1.25 0\nfriction 1.05 60\nroll_resist 3.5 12 0\nroost count=6 dig=0.6 r=108 g=70 b=46\n"},
-};
 
 // Late sun low in the west: the climbs and the ridge stand out.
 const float kSun[3] = {-0.7875788f, 0.4200420f, -0.4506079f};
@@ -76,6 +74,6 @@ const CircuitDesign bramblecliff_design = {
     kFeatures, (int)(sizeof kFeatures / sizeof kFeatures[0]),
     kOffCamber, (int)(sizeof kOffCamber / sizeof kOffCamber[0]),
     nullptr, 0,
-    kTiles, 3, 2400.0, 3400.0,
+    kPatches, (int)(sizeof kPatches / sizeof kPatches[0]), 2400.0, 3400.0,
     kSun, kSunColour, kAmbient,
 };

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "core/util/util.h"
+#include "race/robot/lines.h"
+#include "tools/ground_tiles.h"
 #include "tools/pack.h"
+#include "tools/riding_lines.h"
 #include "world/terrain/terrain.h"
 
 namespace {
@@ -289,19 +292,36 @@ double ground_height(const Track &t, double x, double z) {
   return track_h * (1.0 - w) + t.design->base_height(x, z) * w;
 }
 
-// Tile of a tile-map entry: 0 grass, 1 dirt, 2 hard-packed dirt on the racing line,
-// 3 sand on the design's sand stretches.
-int ground_tile(const Track &t, double x, double z) {
+// Ground material at a point: sand over the sand stretches, hard-pack on the racing
+// line, dirt over the ridden width and the berms, a band of loam along the
+// shoulders, the design's patches, grass elsewhere.
+int ground_material_at(const Track &t, double x, double z) {
   Near n = nearest(t, x, z);
   double q = n.kappa >= 0 ? -n.d : n.d;
   double e = fabs(n.d) - n.hw;
   if (e <= 2.0 || (q > 0 && n.berm > 1.0 && e <= 7.0)) {
-    if (t.design->tile_count > 3 && n.sand > 0.3) return 3;
+    if (n.sand > 0.3) return GM_SAND;
     int pad = n.hw > kHalfWidth + 1.0;
-    if (!pad && fabs(n.d) < 0.35 * n.hw) return 2;
-    return 1;
+    if (!pad && fabs(n.d) < 0.35 * n.hw) return GM_HARDPACK;
+    return GM_DIRT;
   }
-  return 0;
+  if (e <= 9.0) return n.sand > 0.3 ? GM_SAND : GM_LOAM;
+  for (int k = 0; k < t.design->patch_count; k++) {
+    const CircuitPatch &pt = t.design->patches[k];
+    double sx = x - pt.x, sz = z - pt.z;
+    double r = pt.radius + 9.0 * sin(3.0 * atan2(sz, sx) + 0.5) + 5.0 * sin(5.0 * atan2(sz, sx));
+    if (sx * sx + sz * sz < r * r) return pt.material;
+  }
+  return GM_GRASS;
+}
+
+// Tile of a tile-map entry from the materials at its four corners: a base tile,
+// or the transition tile that blends two of them.
+int ground_tile(const Track &t, int i, int j) {
+  int corner[4];
+  for (int k = 0; k < 4; k++)
+    corner[k] = ground_material_at(t, (2 * (i + (k & 1))) * kSpacing, (2 * (j + (k >> 1))) * kSpacing);
+  return ground_entry_tile(corner);
 }
 
 uint32_t hash32(uint32_t a) {
@@ -324,27 +344,10 @@ double noise64(int x, int y, int cell, uint32_t seed) {
   return a + (b - a) * sy;
 }
 
-void tile_image(uint8_t *px, const double base[3], const double var[3], uint32_t seed, int speckle) {
-  for (int y = 0; y < 64; y++)
-    for (int x = 0; x < 64; x++) {
-      double n = 0.5 * noise64(x, y, 16, seed) + 0.3 * noise64(x, y, 8, seed + 1) + 0.2 * noise64(x, y, 4, seed + 2);
-      double sp = speckle ? ((hash32((uint32_t)(x * 64 + y) ^ seed) & 255) / 255.0) : 0.5;
-      for (int c = 0; c < 3; c++) {
-        double v = base[c] + var[c] * (n - 0.5) * 2.0 + (speckle ? var[c] * 0.6 * (sp - 0.5) : 0.0);
-        px[(y * 64 + x) * 3 + c] = (uint8_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
-      }
-    }
-}
-
 std::string in_folder(const CircuitDesign *d, const char *file) { return std::string(d->folder) + "/" + file; }
 
 void write_tiles(PackCtx *ctx, const CircuitDesign *d) {
-  std::vector<uint8_t> px(64 * 64 * 3);
-  for (int k = 0; k < d->tile_count; k++) {
-    const CircuitTile &tile = d->tiles[k];
-    tile_image(px.data(), tile.base, tile.var, tile.seed, tile.speckle);
-    pack_write_png(ctx, in_folder(d, tile.file).c_str(), px.data(), 64, 64, 3, nullptr);
-  }
+  pack_ground_tiles(ctx, d->folder);
 
   // decal images: a white start line, a chequered finish line, berm ruts
   std::vector<uint8_t> rgba(64 * 16 * 4);
@@ -376,10 +379,23 @@ void write_tiles(PackCtx *ctx, const CircuitDesign *d) {
   pack_write_png(ctx, in_folder(d, "ruts.png").c_str(), ruts.data(), 64, 64, 4, nullptr);
 }
 
+// Tile physics by material; a transition tile rides like the material it mostly is.
+const char *const kMaterialInfo[GM_COUNT] = {
+    "friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\n"
+    "roost count=4 dig=0.4 size=0.2 r=70 g=110 b=40 fade_a=-200\n",
+    "friction 1.1 0\nfriction 0.95 60\nroll_resist 4 14 0\nroost count=10 dig=1 size=0.25 r=120 g=90 b=60\n",
+    "friction 1.2 0\nfriction 1.0 60\nroll_resist 3.5 12 0\nroost count=6 dig=0.6 r=100 g=75 b=50\n",
+    "friction 1.05 0\nfriction 0.9 60\nroll_resist 5 16 0\nroost count=8 dig=0.9 size=0.22 r=80 g=60 b=40\n",
+    "friction 0.8 0\nfriction 0.7 60\nroll_resist 9 26 0\nroost count=12 dig=1.2 size=0.15 r=215 g=190 b=140\n",
+};
+
 std::string tileinfo_text(const CircuitDesign *d) {
   std::string out;
-  for (int k = 0; k < d->tile_count; k++)
-    out += "texture @" + in_folder(d, d->tiles[k].file) + "\n" + d->tiles[k].info + "addtile\n";
+  for (int tile = 0; tile < ground_tile_count(); tile++) {
+    out += "texture @" + in_folder(d, ground_tile_name(tile)) + "\n";
+    out += kMaterialInfo[ground_tile_material(tile)];
+    out += "addtile\n";
+  }
   return out;
 }
 
@@ -500,7 +516,7 @@ void circuit_write(PackCtx *ctx, const CircuitDesign *d) {
     for (int i = 0; i < kN; i++) t->heights[j * kN + i] = (float)ground_height(tr, i * kSpacing, j * kSpacing);
   for (int j = 0; j < kR; j++)
     for (int i = 0; i < kR; i++)
-      t->tile_map[j * kR + i] = (uint8_t)ground_tile(tr, (2 * i + 1) * kSpacing, (2 * j + 1) * kSpacing);
+      t->tile_map[j * kR + i] = (uint8_t)ground_tile(tr, i, j);
   cast_shadows(t, d->sun);
   std::vector<uint8_t> pgm((size_t)kN * kN);
   for (size_t k = 0; k < pgm.size(); k++) pgm[k] = (uint8_t)(255 - t->shadows[k]);  // white: no shadow
@@ -526,6 +542,23 @@ void circuit_write(PackCtx *ctx, const CircuitDesign *d) {
       add_decal(t, tr.x[k] - tr.tz[k] * off, tr.z[k] + tr.tx[k] * off, atan2(tr.tx[k], tr.tz[k]), 22.0, 0.6,
                 at + "ruts.png");
     }
+  }
+
+  // riding lines for the robots, one file per skill
+  RidingTrack rt;
+  rt.terrain = t;
+  for (const TrackLinePoint &p : tr.line) {
+    rt.cx.push_back(p.x);
+    rt.cz.push_back(p.z);
+    rt.half_width.push_back(p.half_width);
+  }
+  if (!riding_track_gates(&rt, timing_gates_text(tr).c_str())) pack_fail(ctx, (what + "gates for the riding lines").c_str());
+  for (int skill = 0; skill < 3; skill++) {
+    riding_lines_build(rt, d->folder, skill);
+    std::string name = in_folder(d, lines_file_name(skill));
+    const char *path = pack_path(ctx, name.c_str());
+    if (!path || !lines_save_path(path)) pack_fail(ctx, (what + "riding lines").c_str());
+    lines_free();
   }
 
   const char *hf = pack_path(ctx, in_folder(d, "terrain.hf").c_str());

@@ -3,8 +3,9 @@
 // square), with a wide start pad for a 40-rider grid, berms (or off-camber turns)
 // from the curvature, jumps laid along the line, optional sand stretches, and the
 // ground under it from the design's own hills. Heights, shading, tile map and
-// decals go through the game's own terrain writer; tile images, tile info,
-// shadows, timing gates and the description are written here.
+// decals go through the game's own terrain writer; the ground tiles (shared by
+// every track, tools/ground_tiles.h), tile info, shadows, timing gates, the robots'
+// riding lines and the description are written here.
 //
 // The builder also writes the centre line as a developer file beside the game
 // folder (<game folder>/../track_<folder>_line.txt): one "x z s half_width" line
@@ -50,12 +51,11 @@ struct CircuitStretch {
   double depth;  // off-camber: how far the outside falls away (ft); sand: how deep the dip
 };
 
-struct CircuitTile {
-  const char *file;    // image name in the folder ("grass.png")
-  double base[3], var[3];
-  unsigned seed;
-  int speckle;
-  const char *info;    // tile-info lines after "texture @<folder>/<file>\n", before "addtile"
+// A patch of one ground material (tools/ground_tiles.h) off the track: a disc whose
+// radius wobbles with the angle round its centre.
+struct CircuitPatch {
+  double x, z, radius;
+  int material;
 };
 
 struct CircuitDesign {
@@ -69,10 +69,10 @@ struct CircuitDesign {
   int feature_count;
   const CircuitStretch *off_camber;
   int off_camber_count;
-  const CircuitStretch *sand;   // tile 3 (the design's fourth tile) on the line
+  const CircuitStretch *sand;   // sand over the ridden width
   int sand_count;
-  const CircuitTile *tiles;     // grass, dirt, hard-packed dirt (variant of dirt), then sand
-  int tile_count;
+  const CircuitPatch *patches;  // off the track
+  int patch_count;
   double min_length, max_length;  // loop length the builder insists on
   const float *sun, *sun_colour, *ambient;  // the light the shading was baked with
 };

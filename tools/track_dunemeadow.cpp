@@ -4,6 +4,7 @@
 // and a table-top, two off-camber turns, a step-up and a rhythm section.
 #include <math.h>
 
+#include "tools/ground_tiles.h"
 #include "tools/track_circuit.h"
 
 namespace {
@@ -46,6 +47,13 @@ const CircuitStretch kSand[] = {
     {4, 0, 190, 0.6},
 };
 
+// Sand blown into the infield and beside the sand straight; a bare loam patch.
+const CircuitPatch kPatches[] = {
+    {600, 640, 44, GM_SAND},
+    {800, 700, 36, GM_SAND},
+    {380, 320, 40, GM_LOAM},
+};
+
 // Low dunes under everything, rising towards the north-east.
 double base_height(double x, double z) {
   double h = 7.0 + 2.5 * sin(x / 95.0 + 0.4) * cos(z / 120.0 - 1.1) + 2.0 * sin((x - z) / 150.0 + 0.9);
@@ -54,17 +62,6 @@ double base_height(double x, double z) {
   h += 5.0 * exp(-(dx * dx + dz * dz) / (2.0 * 90.0 * 90.0));
   return h;
 }
-
-const CircuitTile kTiles[] = {
-    {"grass.png", {96, 124, 60}, {20, 22, 12}, 41, 1,
-     "friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\nroost count=4 dig=0.4 size=0.2 r=90 g=115 b=55 fade_a=-200\n"},
-    {"dirt.png", {146, 112, 76}, {18, 15, 11}, 53, 1,
-     "friction 1.05 0\nfriction 0.9 60\nroll_resist 4.5 15 0\nroost count=10 dig=1 size=0.25 r=140 g=108 b=72\n"},
-    {"dirt-alt1.png", {120, 92, 62}, {12, 10, 8}, 67, 0,
-     "friction 1.15 0\nfriction 0.95 60\nroll_resist 4 13 0\nroost count=6 dig=0.6 r=118 g=90 b=62\n"},
-    {"sand.png", {206, 182, 128}, {16, 14, 12}, 79, 1,
-     "friction 0.8 0\nfriction 0.7 60\nroll_resist 10 26 0\nroost count=14 dig=1.4 size=0.2 r=200 g=178 b=126\n"},
-};
 
 // Midday sun from the south-west.
 const float kSun[3] = {-0.4850713f, 0.7276069f, 0.4850713f};
@@ -79,6 +76,6 @@ const CircuitDesign dunemeadow_design = {
     kFeatures, (int)(sizeof kFeatures / sizeof kFeatures[0]),
     kOffCamber, (int)(sizeof kOffCamber / sizeof kOffCamber[0]),
     kSand, (int)(sizeof kSand / sizeof kSand[0]),
-    kTiles, 4, 2400.0, 3300.0,
+    kPatches, (int)(sizeof kPatches / sizeof kPatches[0]), 2400.0, 3300.0,
     kSun, kSunColour, kAmbient,
 };

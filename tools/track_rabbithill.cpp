@@ -3,6 +3,7 @@
 // whoop section, two table-tops and a rhythm section over gentle hills.
 #include <math.h>
 
+#include "tools/ground_tiles.h"
 #include "tools/track_rabbithill.h"
 
 namespace {
@@ -38,13 +39,9 @@ double base_height(double x, double z) {
   return h;
 }
 
-const CircuitTile kTiles[] = {
-    {"grass.png", {72, 118, 46}, {18, 26, 12}, 11, 1,
-     "friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\nroost count=4 dig=0.4 size=0.2 r=70 g=110 b=40 fade_a=-200\n"},
-    {"dirt.png", {128, 94, 62}, {20, 16, 12}, 23, 1,
-     "friction 1.1 0\nfriction 0.95 60\nroll_resist 4 14 0\nroost count=10 dig=1 size=0.25 r=120 g=90 b=60\n"},
-    {"dirt-alt1.png", {104, 76, 50}, {12, 10, 8}, 37, 0,
-     "friction 1.2 0\nfriction 1.0 60\nroll_resist 3.5 12 0\nroost count=6 dig=0.6 r=100 g=75 b=50\n"},
+// A sand patch in the infield.
+const CircuitPatch kPatches[] = {
+    {470, 330, 46, GM_SAND},
 };
 
 }  // namespace
@@ -60,7 +57,7 @@ const CircuitDesign rabbithill_design = {
     kControl, (int)(sizeof kControl / sizeof kControl[0]), 290.0, base_height,
     kFeatures, (int)(sizeof kFeatures / sizeof kFeatures[0]),
     nullptr, 0, nullptr, 0,
-    kTiles, 3, 2000.0, 3000.0,
+    kPatches, 1, 2000.0, 3000.0,
     rabbithill_sun, rabbithill_sun_colour, rabbithill_ambient,
 };
 
