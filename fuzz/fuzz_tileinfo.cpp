@@ -1,5 +1,6 @@
 // "tileinfo" and the older "texturelist" on arbitrary text: the tables stay
 // within their bounds and every relation code names tiles that exist.
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -16,8 +17,18 @@ static void check(const Terrain *t) {
     if (code < 0 || a >= t->tile_count || b >= t->tile_count || (code & 0xF0) != 0) abort();
     for (int p = 1; p < TERRAIN_TILE_POINTS; p++)
       if (t->friction_speed[k][p] != 0.0f && t->friction_speed[k][p] < t->friction_speed[k][p - 1]) abort();
-    for (int r = 0; r < TERRAIN_ROOST_SLOTS; r++)
-      if (t->roost_types[k][r].kind < 0 || t->roost_types[k][r].kind > 2) abort();
+    for (int p = 0; p < TERRAIN_TILE_POINTS; p++)
+      if (!isfinite(t->friction_value[k][p]) || !isfinite(t->friction_speed[k][p]) ||
+          !isfinite(t->roll_value[k][p][0]) || !isfinite(t->roll_value[k][p][1]) || !isfinite(t->roll_speed[k][p]))
+        abort();
+    for (int r = 0; r < TERRAIN_ROOST_SLOTS; r++) {
+      const RoostType &rt = t->roost_types[k][r];
+      if (rt.kind < 0 || rt.kind > 2) abort();
+      const float f[] = {rt.count, rt.dig, rt.slip_threshold, rt.slow_angle, rt.fast_angle, rt.slow_speed,
+                         rt.fast_speed, rt.size, rt.grow, rt.drag, rt.vscale, rt.randomize};
+      for (float v : f)
+        if (!isfinite(v)) abort();
+    }
   }
 }
 

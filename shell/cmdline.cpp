@@ -168,7 +168,8 @@ int cmdline_parse(int argc, char **argv) {
       model_lod_bias = (float)d;
       shell_pending.lod_bias_given = 1;
     } else if (cmdline_match(&c, "--lock-fps", &v)) {
-      if (!shell_parse_double(v, &d)) return bad_arg("--lock-fps");
+      // A rate outside this range sleeps for minutes a frame or never runs a step.
+      if (!shell_parse_double(v, &d) || !(d >= 1 && d <= 1000)) return bad_arg("--lock-fps");
       shell_opts.lock_fps = d;
     } else if (cmdline_match(&c, "--fake-lag", &v)) {
       if (!shell_parse_double(v, &d)) return bad_arg("--fake-lag");

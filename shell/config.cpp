@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -21,9 +22,8 @@ enum { CFG_LINE = 1024 };
 
 // ---- numbers, locale-independent -------------------------------------------------------
 
-// "%d": optional blanks and sign, then digits, then nothing but blanks. Text after
-// the number ("800abc") means a damaged line, and the setting keeps its value; so
-// does a number outside the int32 range.
+// "%d": optional blanks and sign, then digits; whatever follows them is not looked at.
+// A number outside the int32 range does not read.
 static int parse_int(const char *text, int *out) {
   const char *p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
@@ -35,8 +35,6 @@ static int parse_int(const char *text, int *out) {
     v = v * 10 + (*p++ - '0');
     if (v > 2147483648LL) return 0;
   }
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
-  if (*p) return 0;
   if (neg) v = -v;
   if (v > 2147483647LL) return 0;
   *out = (int)v;
@@ -82,7 +80,11 @@ int binding_parse(ControlSetting *s, const char *value) {
   float lo, hi;
   if (close && axis_range(v, &lo, &hi)) {
     // Equal ends would divide by zero in the control mapping: leave the control unbound.
-    if (fabsf(hi - lo) < 1e-6f) return 0;
+    // Ends count as equal when they are written alike, so a written range reads back.
+    char a[64], b[64];
+    format_f(a, sizeof a, lo);
+    format_f(b, sizeof b, hi);
+    if (hi == lo || strcmp(a, b) == 0) return 0;
     s->axis_min = lo;
     s->axis_max = hi;
     s->axis_name = string_intern(close + 1);
@@ -165,30 +167,27 @@ int config_apply(const char *key, const char *value) {
   return 0;
 }
 
+// One rule for line ends, shared with the writer: a value ends at its first CR or LF,
+// so whatever follows a CR inside a line never reaches a setting, and what is written
+// reads back to itself.
+static size_t value_length(const char *v) { return strcspn(v, "\r\n"); }
+
 void config_read_stream(Stream *s) {
   char line[CFG_LINE];
   while (fs_gets(s, line, sizeof line)) {
     size_t n = strlen(line);
-    if (n == sizeof line - 1 && line[n - 1] != '\n') {
-      int next = fs_peek(s);
-      if (next == '\n') {
-        fs_getc(s);  // exactly 1023 characters: a whole line
-      } else if (next != -1) {
-        // Longer than a line may be: drop the rest so that it cannot pose as a line.
-        char rest[CFG_LINE];
-        while (fs_gets(s, rest, sizeof rest)) {
-          size_t r = strlen(rest);
-          if (r && rest[r - 1] == '\n') break;
-        }
-        continue;
+    if (n && line[n - 1] != '\n') {
+      // A longer line keeps its first 1023 characters; the rest up to its line
+      // feed is dropped, so that it cannot pose as a line of its own.
+      int c;
+      while ((c = fs_getc(s)) != -1 && c != '\n') {
       }
     }
     char *eq = strchr(line, '=');
     if (!eq) continue;
     *eq = 0;
     char *value = eq + 1;
-    size_t len = strlen(value);
-    while (len && (value[len - 1] == '\r' || value[len - 1] == '\n')) value[--len] = 0;
+    value[value_length(value)] = 0;
     config_apply(line, value);
   }
 }
@@ -228,9 +227,9 @@ static void put(TextBuf *b, const char *text, size_t n) {
 
 static void puts_(TextBuf *b, const char *text) { put(b, text, strlen(text)); }
 
-// A value never spans lines: anything from a line end on would turn into a line of its own.
+// A value never spans lines: it is cut where the reader would end it.
 static void put_value(TextBuf *b, const char *text) {
-  if (text) put(b, text, strcspn(text, "\r\n"));
+  if (text) put(b, text, value_length(text));
 }
 
 static void put_line(TextBuf *b, const char *key, const char *value) {
@@ -313,7 +312,10 @@ int config_write(void) {
   int ok = 0;
   if (text && tmp && final_name) {
     static Stream out;
-    if (fs_open_in(&out, tmp, "wb")) {
+    // The new file keeps the old one's permission bits; a planted link is never followed.
+    struct stat st;
+    unsigned perm = stat(final_name, &st) == 0 ? (unsigned)(st.st_mode & 0777) : 0644u;
+    if (fs_create_new(&out, tmp, perm)) {
       int len = (int)strlen(text);
       int written = fs_write(&out, text, len);
       int flushed = fs_flush(&out);

@@ -108,8 +108,8 @@ extern ControlBinding control_table[CONTROL_COUNT + 1];
 // ---- functions ----------------------------------------------------------------------------
 // Reads "@config" when it exists; damaged lines are skipped or clamped one by one.
 void config_read(void);
-// Reads settings lines from an open stream (lines of at most 1023 characters; longer
-// ones are dropped whole).
+// Reads settings lines from an open stream: a value ends at its first CR or LF; a
+// line longer than 1023 characters keeps its first 1023 and the rest is dropped.
 void config_read_stream(Stream *s);
 // The text config_write writes, as a new heap string the caller frees; null without memory.
 char *config_text(void);

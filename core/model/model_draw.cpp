@@ -1,6 +1,4 @@
 // Model drawing: materials, the two passes, display lists, arrays and immediate calls.
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <math.h>
 
 #include "core/gl/gl.h"
@@ -13,25 +11,10 @@ int32_t model_triangles_drawn;
 
 namespace {
 
-PFNGLACTIVETEXTUREARBPROC p_active_texture;
-PFNGLCLIENTACTIVETEXTUREARBPROC p_client_active_texture;
-PFNGLMULTITEXCOORD3FVARBPROC p_multi_tex_coord3fv;
-int units_known, units = 1;
-
 // Tangents go to texture unit 1 only when the shader programs use them.
 int tangents_wanted() {
-  if (!gl_has_fragment_shader) return 0;
-  if (!units_known) {
-    units_known = 1;
-    GLint n = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &n);
-    units = n;
-    p_active_texture = (PFNGLACTIVETEXTUREARBPROC)wexo_gl_proc("glActiveTextureARB");
-    p_client_active_texture =
-        (PFNGLCLIENTACTIVETEXTUREARBPROC)wexo_gl_proc("glClientActiveTextureARB");
-    p_multi_tex_coord3fv = (PFNGLMULTITEXCOORD3FVARBPROC)wexo_gl_proc("glMultiTexCoord3fvARB");
-  }
-  return units > 1 && p_active_texture && p_client_active_texture && p_multi_tex_coord3fv;
+  return gl_has_fragment_shader && gl_texture_units > 1 && gl_procs.ActiveTextureARB &&
+         gl_procs.ClientActiveTextureARB && gl_procs.MultiTexCoord3fvARB;
 }
 
 void set_material(const Model *p) {
@@ -66,16 +49,16 @@ void model_draw_arrays(const Model *p) {
   glTexCoordPointer(2, GL_FLOAT, 0, p->uvs);
   int tan = tangents_wanted();
   if (tan) {
-    p_active_texture(GL_TEXTURE1_ARB);
-    p_client_active_texture(GL_TEXTURE1_ARB);
+    gl_procs.ActiveTextureARB(GL_TEXTURE1_ARB);
+    gl_procs.ClientActiveTextureARB(GL_TEXTURE1_ARB);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(3, GL_FLOAT, 0, p->tangents);
   }
   glDrawElements(GL_TRIANGLES, 3 * p->triangle_count, GL_UNSIGNED_INT, p->indices);
   if (tan) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    p_active_texture(GL_TEXTURE0_ARB);
-    p_client_active_texture(GL_TEXTURE0_ARB);
+    gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
+    gl_procs.ClientActiveTextureARB(GL_TEXTURE0_ARB);
   }
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
@@ -88,7 +71,7 @@ void model_draw_immediate(const Model *p) {
   glBegin(GL_TRIANGLES);
   for (int i = 0; i < 3 * p->triangle_count; i++) {
     uint32_t v = p->indices[i];
-    if (tan) p_multi_tex_coord3fv(GL_TEXTURE1_ARB, p->tangents + 3 * v);
+    if (tan) gl_procs.MultiTexCoord3fvARB(GL_TEXTURE1_ARB, p->tangents + 3 * v);
     glNormal3fv(p->normals + 3 * v);
     glTexCoord2fv(p->uvs + 2 * v);
     glVertex3fv(p->positions + 3 * v);

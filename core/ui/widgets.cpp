@@ -424,11 +424,7 @@ int ui_choice_set(UiChoice *c, const char *text) {
 
 int ui_slider_set(UiSlider *s, const char *text) {
   double v;
-  int n = ui_parse_number(text, &v);
-  if (!n) return 0;
-  // A value with text after its number is damaged: the setting keeps its value.
-  for (const char *p = text + n; *p; p++)
-    if (!is_blank(*p)) return 0;
+  if (!ui_parse_number(text, &v)) return 0;
   s->value = clamp_single(v, s->min, s->max);
   return 1;
 }

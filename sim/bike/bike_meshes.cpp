@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/gl/gl.h"
 #include "core/model/model.h"
 #include "core/texture/texture.h"
 #include "core/util/console.h"
@@ -75,12 +74,17 @@ static uint32_t maps_find(const char *skin, const char *variant, const char *con
 
 uint32_t bike_normal_map_find(const char *skin, const char *variant) {
   static const char *const tails[3] = {"_norm.seq", "_norm.png", "_norm.ppm"};
-  if (gl_has_fragment_shader && bike_texture_units() <= 1) return 0;
+  if (bike_shaders_on() && bike_texture_units() <= 1) return 0;
   return maps_find(skin, variant, tails);
 }
 
 uint32_t bike_specular_map_find(const char *skin, const char *variant) {
   static const char *const tails[3] = {"_spec.seq", "_spec.png", "_spec.ppm"};
-  if (gl_has_fragment_shader && bike_texture_units() <= 2) return 0;
+  if (bike_shaders_on() && bike_texture_units() <= 2) return 0;
   return maps_find(skin, variant, tails);
 }
+
+const char *bike_rider_texture_name(const Bike *b) { return tex_name_of(b->rider_texture); }
+const char *bike_head_texture_name(const Bike *b) { return tex_name_of(b->head_texture); }
+const char *bike_bike_texture_name(const Bike *b) { return tex_name_of(b->bike_texture); }
+const char *bike_wheel_texture_name(const Bike *b) { return tex_name_of(b->wheel_texture); }

@@ -228,7 +228,7 @@ static float solve_within(float point[3], float normal[3], const float c[3], con
     }
     // s^2 = S0 + 2 S1 t + S2 t^2; rho^2 = P0 + 2 P1 t + P2 t^2. With the half
     // derivatives s' = S1 + S2 t and p' = P1 + P2 t the stationary condition is
-    // Q = R^2 p'^2 - s'^2 rho^2 (the Part's quarter form, the factor 4 cancelled).
+    // Q = R^2 p'^2 - s'^2 rho^2 (a quarter of the full form: the common factor 4 cancels).
     float S1 = ue, S2 = ee;
     float P0 = uu - ua * ua / aa, P1 = ue - ua * ea / aa, P2 = ee - ea * ea / aa;
     float R2 = R * R;

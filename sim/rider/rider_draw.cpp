@@ -1,11 +1,10 @@
 // Bike and rider drawing: the seven bodies' meshes, the posed and skinned rider, the
 // number plates, and a reflective pass for chrome parts.
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <string.h>
 
 #include "core/gl/gl.h"
 #include "core/model/model.h"
+#include "core/texture/texture.h"
 #include "platform/wexo.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -17,25 +16,13 @@ uint32_t bike_env_texture;
 
 namespace {
 
-PFNGLACTIVETEXTUREARBPROC p_active_texture;
-int units_known, units = 1;
+int texture_units() { return gl_procs.ActiveTextureARB ? gl_texture_units : 1; }
 
-int texture_units() {
-  if (!units_known && wexo_gl_ready()) {
-    units_known = 1;
-    GLint n = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &n);
-    p_active_texture = (PFNGLACTIVETEXTUREARBPROC)wexo_gl_proc("glActiveTextureARB");
-    units = p_active_texture ? n : 1;
-  }
-  return units;
-}
-
-void use_program(int slot) { (void)slot; }  // until the shader programs land
+void use_program(int slot) { shader_use(slot); }
 
 void unit_texture(int unit, uint32_t tex) {
   if (texture_units() <= unit) return;
-  p_active_texture(GL_TEXTURE0_ARB + unit);
+  gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
   if (tex) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -146,6 +133,19 @@ void square(const float c[3], float half) {
 }  // namespace
 
 int bike_texture_units(void) { return texture_units(); }
+int bike_shaders_on(void) { return gl_has_fragment_shader; }
+
+uint32_t bike_plate_texture_make(const char *text) { return tex_make_text_plate(text, 128, 128); }
+
+void bike_plate_texture_free(Bike *b) {
+  if (!b->plate_texture) return;
+  if (wexo_gl_ready()) {
+    GLuint t = b->plate_texture;
+    glDeleteTextures(1, &t);
+  }
+  texture_bytes -= 87381;  // the 128 x 128 RGBA chain
+  b->plate_texture = 0;
+}
 
 void bike_push_body_transform(dBodyID body, float pos[3], float rot[9]) {
   body_pose(body, pos, rot);
@@ -160,7 +160,7 @@ void bike_bind_skin_textures(uint32_t base, uint32_t nmap, uint32_t smap) {
   if (gl_has_fragment_shader) {
     unit_texture(2, nmap && smap ? smap : 0);
     unit_texture(1, nmap);
-    if (texture_units() > 1) p_active_texture(GL_TEXTURE0_ARB);
+    if (texture_units() > 1) gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
     use_program(nmap && smap ? 5 : nmap ? 3 : 1);
   }
   glBindTexture(GL_TEXTURE_2D, base);
@@ -169,7 +169,7 @@ void bike_bind_skin_textures(uint32_t base, uint32_t nmap, uint32_t smap) {
 void bike_bind_second_texture(uint32_t nmap) {
   if (!gl_has_fragment_shader) return;
   unit_texture(1, nmap);
-  if (texture_units() > 1) p_active_texture(GL_TEXTURE0_ARB);
+  if (texture_units() > 1) gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
   use_program(nmap ? 4 : 2);
 }
 
@@ -219,7 +219,7 @@ void bike_draw(Bike *b, int view, const float eye[3]) {
 
   if (texture_units() > 1) {
     unit_texture(1, 0);
-    p_active_texture(GL_TEXTURE0_ARB);
+    gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
   }
   if (gl_has_fragment_shader) use_program(0);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

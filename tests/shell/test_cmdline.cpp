@@ -92,6 +92,13 @@ TEST(Cmdline, Faults) {
       {{"--max-detail-distance", "far"}, "Bad arg for --max-detail-distance\n"},
       {{"--lod-scale", "big"}, "Bad arg for --lod-scale\n"},
       {{"--lock-fps", "fast"}, "Bad arg for --lock-fps\n"},
+      // Rates that would sleep for minutes, never run a step or overflow the sleep.
+      {{"--lock-fps", "0.001"}, "Bad arg for --lock-fps\n"},
+      {{"--lock-fps", "1e308"}, "Bad arg for --lock-fps\n"},
+      {{"--lock-fps", "1e-30"}, "Bad arg for --lock-fps\n"},
+      {{"--lock-fps", "0"}, "Bad arg for --lock-fps\n"},
+      {{"--lock-fps", "-60"}, "Bad arg for --lock-fps\n"},
+      {{"--lock-fps", "1001"}, "Bad arg for --lock-fps\n"},
       {{"--fake-lag", "?"}, "Bad arg for --fake-lag\n"},
       {{"--fake-loss", "some"}, "Bad arg for --fake-loss\n"},
       {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n"},
@@ -120,6 +127,11 @@ TEST(Cmdline, ValuesAndClamps) {
   EXPECT_FLOAT_EQ(shell_opts.chase_center[1], 2.5f);
   EXPECT_FLOAT_EQ(shell_opts.chase_center[2], -3.0f);
   EXPECT_EQ(debug_level, 1);
+  // The ends of the frame-rate range are taken.
+  ASSERT_EQ(parse({"--lock-fps", "1"}).rc, 0);
+  EXPECT_EQ(shell_opts.lock_fps, 1.0);
+  ASSERT_EQ(parse({"--lock-fps=1000"}).rc, 0);
+  EXPECT_EQ(shell_opts.lock_fps, 1000.0);
 }
 
 TEST(Cmdline, OptionsActInArgumentOrder) {

@@ -177,7 +177,7 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
     std::function<bool()> holds;
   } cases[] = {
       {"xres=abc\n", [] { return cfg_xres == 640; }},
-      {"xres=800abc\n", [] { return cfg_xres == 640; }},  // trailing text: damaged
+      {"xres=800abc\n", [] { return cfg_xres == 800; }},  // begins with a number
       {"xres= -12\n", [] { return cfg_xres == -12; }},
       {"xres=99999999999\n", [] { return cfg_xres == 640; }},
       {"xres=\n", [] { return cfg_xres == 640; }},
@@ -189,9 +189,16 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
       {"stability=-inf\n", [] { return cfg_stability.value == 100; }},
       {"fov=inf\n", [] { return cfg_fov.value == 110; }},
       {"fov=1e999\n", [] { return cfg_fov.value == 110; }},
-      {"fov=0x20\n", [] { return cfg_fov.value == 110; }},
-      {"fov=12.5junk\n", [] { return cfg_fov.value == 110; }},
+      {"fov=0x20\n", [] { return cfg_fov.value == 10; }},  // reads as 0, clamped
+      {"fov=12.5junk\n", [] { return cfg_fov.value == 12.5; }},
       {"fov=12.5 \r\n", [] { return cfg_fov.value == 12.5; }},
+      {"ghost_fade_distance=12abc\n", [] { return cfg_ghost_fade_distance.value == 12; }},
+      {"ghost_fade_distance=nan\n", [] { return cfg_ghost_fade_distance.value == 10; }},
+      {"xres=inf\n", [] { return cfg_xres == 640; }},
+      // A value ends at its first CR.
+      {"record=Yes\rjunk\n", [] { return cfg_record.current == 1; }},
+      {"left_key=(k)\rX\n", [] { return !ctl_left.key_name && !ctl_left.axis_name; }},
+      {"name=Ann\rxres=1\n", [] { return strcmp(cfg_name.text, "Ann") == 0 && cfg_xres == 640; }},
       {"fov=200\n", [] { return cfg_fov.value == 170; }},
       {"fov=5\n", [] { return cfg_fov.value == 10; }},
       {"ghost_fade_distance=-3\n", [] { return cfg_ghost_fade_distance.value == 0; }},
@@ -238,17 +245,48 @@ TEST_F(Config, DamagedLinesAreSkippedOrClampedOneByOne) {
   }
 }
 
-TEST_F(Config, OverlongLineIsDroppedWhole) {
-  // A tail past the line limit must not pass for a line of its own.
-  std::string line = "name=" + std::string(1019, 'n') + "xres=1\n";
-  std::string exact = "number=" + std::string(1016, '7') + "\n";  // 1023 characters
-  ASSERT_EQ(exact.size(), 1024u);
-  read_text("laps=7\n" + line + exact + "minutes=9\n");
+TEST_F(Config, OverlongLineKeepsItsFirstPieceOnly) {
+  // 1023 characters before CR LF: within the limit.
+  std::string exact = "xres=" + std::string(1014, ' ') + "1234\r\n";
+  ASSERT_EQ(exact.size(), 1025u);
+  read_text("laps=7\n" + exact + "minutes=9\n");
+  EXPECT_EQ(cfg_xres, 1234);
+  EXPECT_EQ(cfg_minutes.value, 9);
+  // One more: the first 1023 characters are the line, the "4" after them is dropped.
+  config_defaults();
+  read_text("yres=" + std::string(1015, ' ') + "1234\n");
+  EXPECT_EQ(cfg_yres, 123);
+  // The tail past the limit never passes for a line of its own.
+  config_defaults();
+  read_text("laps=7\nname=" + std::string(1018, 'n') + "xres=1\nminutes=9\n");
   EXPECT_EQ(cfg_xres, 640);
-  EXPECT_STREQ(cfg_name.text, "Kip Dirtwell");
-  EXPECT_STREQ(cfg_number.text, "777");
+  EXPECT_EQ(std::string(cfg_name.text), std::string(63, 'n'));
   EXPECT_EQ(cfg_laps.value, 7);
   EXPECT_EQ(cfg_minutes.value, 9);
+}
+
+// Reader and writer end a value at the same place: what is read, written and read
+// again stays what it was (the 15 bytes of the first case broke that once).
+TEST_F(Config, ReadWriteReadIsAFixedPoint) {
+  const char *const inputs[] = {
+      "left_key=(k)\rX\n",
+      "left_key=(1,2)\rPad\n",
+      "name=a\tb\x01c\n",
+      "server_name_hist02=host\rname\n",
+      "throttle_key=(0.0000015,0.0000025)Pad\n",
+      "throttle_key=(0.0000004,0.0000012)Pad\n",
+  };
+  for (const char *in : inputs) {
+    config_defaults();
+    read_text(in);
+    char *first = config_text();
+    read_text(first);
+    char *second = config_text();
+    EXPECT_STREQ(first, second) << in;
+    EXPECT_EQ(strchr(first, '\r'), nullptr) << in;
+    free(first);
+    free(second);
+  }
 }
 
 TEST_F(Config, StabilityLineOverwritesTheHandlingLinesBeforeIt) {
@@ -468,6 +506,46 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
 
   EXPECT_EQ(config_write(), 1);
   EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
+}
+
+// A "config.tmp" planted as a link is never followed: what it points at stays, and the
+// new file keeps the old one's permission bits.
+TEST_F(Config, PlantedTemporaryLinkIsNotFollowed) {
+  write_file(root + "/victim", "precious\n");
+  ASSERT_EQ(symlink((root + "/victim").c_str(), (home + "config.tmp").c_str()), 0);
+  write_file(home + "config", "xres=1111\n");
+  ASSERT_EQ(chmod((home + "config").c_str(), 0600), 0);
+  cfg_xres = 2222;
+  ASSERT_EQ(config_write(), 1);
+  EXPECT_EQ(read_file(root + "/victim"), "precious\n");
+  EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(lstat((home + "config").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(lstat((home + "config.tmp").c_str(), &st), 0);
+  // A first file gets the usual bits, whatever the umask says.
+  unlink((home + "config").c_str());
+  mode_t old = umask(077);
+  ASSERT_EQ(config_write(), 1);
+  umask(old);
+  ASSERT_EQ(stat((home + "config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// A settings file that is a FIFO is not read (the open would wait for a writer).
+TEST_F(Config, FifoSettingsFileIsSkipped) {
+  ASSERT_EQ(mkfifo((home + "config").c_str(), 0666), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(5);
+    config_read();
+    _exit(cfg_xres == 640 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "reading the settings blocked";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Config, FirstWriteMakesTheHomeFolder) {

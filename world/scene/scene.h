@@ -6,6 +6,10 @@
 
 extern float overlay_half_width, overlay_half_height;  // view half extents at depth 1
 extern float listener_velocity[3];
+// The camera of the frame last drawn: eye position, and the rotation row by row
+// (columns right, up, back), as scene_draw was given them.
+extern float camera_position[3];
+extern float camera_rotation[9];
 
 void scene_projection(int width, int height);
 // rotation: nine floats row by row, columns right, up, -forward.

@@ -77,10 +77,14 @@ static int bad_header(void) {
 }
 
 // Sound limits of a height-field header: the sizes computed from it must fit,
-// and every later 1/spacing and (max - min) must be finite.
+// and every later 1/spacing and (max - min) must be finite. The sample spacing is
+// held to what a ground can be: a few millimetres give normals that underflow to
+// zero, thousands of feet a world no bike crosses.
+static const float MIN_SPACING = 1.0f / 64.0f, MAX_SPACING = 4096.0f;
+
 static int header_ok(int levels, float spacing, float lo, float hi) {
   if (levels < TERRAIN_MIN_LEVELS || levels > TERRAIN_MAX_LEVELS) return 0;
-  if (!isfinite(spacing) || !(spacing > 0.0f) || !isfinite(1.0f / spacing)) return 0;
+  if (!(spacing >= MIN_SPACING && spacing <= MAX_SPACING)) return 0;
   if (!isfinite(lo) || !isfinite(hi) || !(lo <= hi) || !isfinite(hi - lo)) return 0;
   float world = (float)(2 << levels) * spacing;
   return isfinite(world);

@@ -196,9 +196,12 @@ static uint8_t low_byte(double v) {
   return (uint8_t)(int)m;
 }
 
+// Infinities and NaN ("1e999", "nan") are damaged numbers like any other text.
+static int finite3(float a, float b, float c) { return isfinite(a) && isfinite(b) && isfinite(c); }
+
 static int parse_number(const char *text, float *out) {
   float f = 0.0f;
-  if (fs_sscanf(text, "%f", &f) == 1) {
+  if (fs_sscanf(text, "%f", &f) == 1 && isfinite(f)) {
     *out = f;
     return 1;
   }
@@ -310,7 +313,7 @@ int tileinfo_load(Terrain *t, Stream *s) {
       b.name = strdup(arg);
     } else if (klen == 8 && strncmp(key, "friction", 8) == 0) {
       float v, sp;
-      if (fs_sscanf(arg, "%f %f", &v, &sp) != 2) {
+      if (fs_sscanf(arg, "%f %f", &v, &sp) != 2 || !finite3(v, sp, 0.0f)) {
         con_print("tileinfo warning: bad friction parameters\n");
       } else if (b.fn >= 8) {
         con_print("tileinfo warning: too many friction points\n");
@@ -321,7 +324,7 @@ int tileinfo_load(Terrain *t, Stream *s) {
       }
     } else if (klen == 11 && strncmp(key, "roll_resist", 11) == 0) {
       float a, c, sp;
-      if (fs_sscanf(arg, "%f %f %f", &a, &c, &sp) != 3) {
+      if (fs_sscanf(arg, "%f %f %f", &a, &c, &sp) != 3 || !finite3(a, c, sp)) {
         con_print("tileinfo warning: bad roll_resist parameters\n");
       } else if (b.rn >= 8) {
         con_print("tileinfo warning: too many roll_resist points\n");
@@ -371,6 +374,10 @@ int texturelist_load(Terrain *t, Stream *s) {
     char *rest = p;
     if (fs_sscanf(p, "%f %f %f %n", &f, &a, &c, &used) >= 3) {
       rest = p + used;
+      // A damaged number still names the texture after it; the tile keeps the defaults.
+      if (!finite3(f, a, c)) {
+        f = 1.0f; a = 5.0f; c = 15.0f;
+      }
     } else {
       f = 1.0f; a = 5.0f; c = 15.0f;
     }

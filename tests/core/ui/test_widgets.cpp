@@ -138,9 +138,9 @@ TEST_F(Widgets, SliderSetReadsNumbersOnly) {
       {"nan", 0, 4.0},         {"-inf", 0, 4.0},     {"inf", 0, 4.0},
       {"", 0, 4.0},            {"1e999", 0, 4.0},    {"1e1", 1, 10.0},
       {".5", 1, 0.5},          {"+2", 1, 2.0},       {"-", 0, 4.0},
-      // Text after the number is a damaged value: the slider keeps its value.
-      {"5abc", 0, 4.0},        {"3.5 mph", 0, 4.0},  {"2,5", 0, 4.0},
-      {"0x5", 0, 4.0},         {"\t8", 1, 8.0},      {"x5", 0, 4.0},
+      // "%f" reads the number at the start and stops there.
+      {"5abc", 1, 5.0},        {"3.5 mph", 1, 3.5},  {"2,5", 1, 2.0},
+      {"0x5", 1, 0.0},         {"\t8", 1, 8.0},      {"x5", 0, 4.0},
       // Straight to single precision: one rounding, not two.
       {"1.00000005960464477539062500001", 1, (double)1.00000012f},
   };

@@ -170,6 +170,10 @@ TEST(TerrainFiles, DamagedHeightFieldTable) {
       {"spacing negative", "7 -2 0 40\n", "Error reading heights"},
       {"spacing tiny", "7 1e-45 0 40\n", "Error reading heights"},
       {"spacing huge", "7 1e38 0 40\n", "Error reading heights"},
+      // so small that the normals come out zero, and just outside the bounds
+      {"spacing 1e-38", raw_hf("7 1e-38 0 40\n", N * N), "Error reading heights"},
+      {"spacing below 1/64", raw_hf("7 0.0156 0 40\n", N * N), "Error reading heights"},
+      {"spacing above 4096", raw_hf("7 4097 0 40\n", N * N), "Error reading heights"},
       {"min above max", "7 2 50 40\n", "Error reading heights"},
       {"range overflows", "7 2 -3e38 3e38\n", "Error reading heights"},
       {"short raw data", raw_hf("7 2 0 40\n", N * N - 1), "Error reading heights"},

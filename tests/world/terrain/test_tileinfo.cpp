@@ -1,5 +1,6 @@
 // "tileinfo" and "texturelist" parsing into the tile tables.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,45 @@ TEST(Tileinfo, RoostWords) {
   std::vector<std::string> want = {"tileinfo warning: bad a\n", "tileinfo warning: bad count\n",
                                    "tileinfo warning: unknown roost parameter 'nope=1'\n"};
   EXPECT_EQ(lines, want);
+}
+
+// Infinite and NaN numbers are damaged numbers: warned about and handled as other bad text.
+TEST(Tileinfo, NonFiniteNumbersAreBadNumbers) {
+  typedef double (*Field)(const RoostType &);
+  struct Case {
+    const char *line, *warning;
+    Field field;  // the damaged roost field, which becomes 0
+  } cases[] = {
+      {"roost b=1e999", "tileinfo warning: bad b\n", [](const RoostType &r) { return (double)r.b; }},
+      {"roost r=-1e999", "tileinfo warning: bad r\n", [](const RoostType &r) { return (double)r.r; }},
+      {"roost a=nan", "tileinfo warning: bad a\n", [](const RoostType &r) { return (double)r.a; }},
+      {"roost fade_a=1e999", "tileinfo warning: bad fade_a\n", [](const RoostType &r) { return (double)r.fade_a; }},
+      {"roost fade_g=-inf", "tileinfo warning: bad fade_g\n", [](const RoostType &r) { return (double)r.fade_g; }},
+      {"roost count=inf", "tileinfo warning: bad count\n", [](const RoostType &r) { return (double)r.count; }},
+      {"friction 1e999 5", "tileinfo warning: bad friction parameters\n", nullptr},
+      {"friction 1 nan", "tileinfo warning: bad friction parameters\n", nullptr},
+      {"roll_resist 1 inf 3", "tileinfo warning: bad roll_resist parameters\n", nullptr},
+  };
+  for (const Case &c : cases) {
+    int mark = con_head;
+    Rec t = load_text(std::string(c.line) + "\naddtile\n");
+    EXPECT_EQ(console_since(mark), std::vector<std::string>{c.warning}) << c.line;
+    ASSERT_EQ(t->tile_count, 1);
+    if (c.field) {
+      EXPECT_EQ(c.field(t->roost_types[0][0]), 0.0) << c.line;
+      EXPECT_FLOAT_EQ(t->roost_types[0][0].size, 0.25f) << c.line;  // the rest keep their defaults
+    }
+    // A refused point leaves the tile's default curves.
+    EXPECT_FLOAT_EQ(t->friction_value[0][0], 1.0f) << c.line;
+    EXPECT_FLOAT_EQ(t->friction_speed[0][0], 1.0f) << c.line;
+    EXPECT_FLOAT_EQ(t->roll_value[0][0][1], 15.0f) << c.line;
+  }
+  // The older list: damaged numbers give the default tile, the name still follows them.
+  Rec t = load_text("inf 2 3 grass.png\n", 1);
+  ASSERT_EQ(t->tile_count, 1);
+  EXPECT_FLOAT_EQ(t->friction_value[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(t->roll_value[0][0][0], 5.0f);
+  EXPECT_EQ(t->tile_codes[0], 0);
 }
 
 TEST(Tileinfo, RelationCodes) {
