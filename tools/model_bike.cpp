@@ -208,14 +208,19 @@ MMesh fork_upper_mesh(const BikeModel &m) {
   const float R = 1.45f;
   int n = 14;
   for (int i = 0; i < n; i++) {
+    // a curved blade: outer and inner faces of each slice share their edges
     float t0 = -0.6f + 1.55f * i / n, t1 = -0.6f + 1.55f * (i + 1) / n;  // from up, + forward
-    V3 c0 = fa + v3(0, R * cosf(t0), -R * sinf(t0)) + v3(0, 0, 0.1f);
-    V3 c1 = fa + v3(0, R * cosf(t1), -R * sinf(t1)) + v3(0, 0, 0.1f);
-    V3 mid = (c0 + c1) * 0.5f;
-    V3 along = unit(c1 - c0), out = unit(cross(X(), along) * -1);
-    if (dot(out, mid - fa) < 0) out = out * -1;
-    mb_box(p, mid, v3(0.3f - 0.05f * fabsf(t0), 0.02f, length(c1 - c0) * 0.5f + 0.01f), X(), out, along,
-           plastic());
+    V3 d0 = v3(0, cosf(t0), -sinf(t0)), d1 = v3(0, cosf(t1), -sinf(t1));
+    V3 c0 = fa + d0 * R + v3(0, 0, 0.1f), c1 = fa + d1 * R + v3(0, 0, 0.1f);
+    float w0 = 0.3f - 0.05f * fabsf(t0), w1 = 0.3f - 0.05f * fabsf(t1);
+    UvRect u = plastic();
+    mb_quad(p, c0 + v3(w0, 0, 0), c0 + v3(-w0, 0, 0), c1 + v3(-w1, 0, 0), c1 + v3(w1, 0, 0), u);
+    V3 i0 = c0 - d0 * 0.03f, i1 = c1 - d1 * 0.03f;
+    mb_quad(p, i0 + v3(-w0, 0, 0), i0 + v3(w0, 0, 0), i1 + v3(w1, 0, 0), i1 + v3(-w1, 0, 0), u);
+    for (int sd = -1; sd <= 1; sd += 2) {
+      float x0 = sd * w0, x1 = sd * w1;
+      mb_quad(p, c0 + v3(x0, 0, 0), i0 + v3(x0, 0, 0), i1 + v3(x1, 0, 0), c1 + v3(x1, 0, 0), u);
+    }
   }
   mb_box(p, tube0 + a.k * 0.48f + a.back * 0.05f, v3(0.18f, 0.12f, 0.12f), plastic());
   plate_back(p, front_plate(m));

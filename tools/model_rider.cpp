@@ -72,11 +72,15 @@ void torso(MMesh &mesh, const Detail &d) {
   // pants up to the waist, jersey over the chest, shoulders, collar
   mb_tube(t, v3(0, py - 0.22f, z), v3(0, py + 0.45f, z), 0.44f, 0.33f, 0.41f, 0.3f, v3(1, 0, 0), d.segs,
           pants(), true);
-  UvRect front = chest();
+  // one jersey picture over both tubes: the yoke on the shoulders, the body below
+  UvRect front = chest(), lower = front, upper = front;
+  float split = front.t0 + (front.t1 - front.t0) * 0.35f;
+  upper.t1 = split;
+  lower.t0 = split;
   mb_tube(t, v3(0, py + 0.38f, z), v3(0, sy - 0.3f, z), 0.4f, 0.29f, 0.5f, 0.33f, v3(1, 0, 0), d.segs,
-          front, false);
+          lower, false);
   mb_tube(t, v3(0, sy - 0.32f, z), v3(0, sy + 0.12f, z), 0.5f, 0.33f, 0.36f, 0.25f, v3(1, 0, 0), d.segs,
-          front, true);
+          upper, true);
   MPart &c = mesh.part(4, 0.1f, 0.1f, 0.1f);
   c.bone = TORSO;
   mb_tube(c, v3(0, sy, z - 0.02f), v3(0, sy + 0.42f, z - 0.02f), 0.17f, 0.16f, 12, collar(), false);

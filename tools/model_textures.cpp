@@ -129,8 +129,8 @@ void paint_bike(PackCtx *ctx, const BikeScheme &s) {
     return scale(rgb(0.74f, 0.75f, 0.77f), 0.9f + brush + 0.05f * v);
   });
   fill_cell(im, 3, 2, 4, [&](float, float v, int, int) {
-    // header pipe: steel blued by the heat near the port
-    return mix(rgb(0.45f, 0.35f, 0.55f), rgb(0.7f, 0.7f, 0.72f), v);
+    // header pipe: steel turned bronze by the heat near the port
+    return mix(rgb(0.55f, 0.45f, 0.35f), rgb(0.72f, 0.72f, 0.74f), v);
   });
   fill_cell(im, 0, 3, 4, [&](float u, float v, int, int) {
     float sh = 0.8f + 0.3f * cosf((u - 0.3f) * 6.283f);
@@ -244,10 +244,10 @@ void paint_kit(PackCtx *ctx, const KitScheme &k) {
     Rgb c = mix(k.jersey, k.second, stripe(u, 0.5f, 0.12f));
     return scale(c, 0.95f + smooth_noise(x * 0.3f, y * 0.3f, 31) * 0.08f - 0.05f * v);
   });
-  fill_cell(im, 1, 0, 4, [&](float, float v, int, int) {
-    // sleeves: bands of the second colour along the arm
-    Rgb c = mix(k.jersey, k.second, stripe(v, 0.3f, 0.08f) + stripe(v, 0.7f, 0.08f));
-    return mix(c, black, stripe(v, 0.96f, 0.04f));  // cuff
+  fill_cell(im, 1, 0, 4, [&](float u, float v, int, int) {
+    // sleeves: stripes of the second colour down the arm, a dark cuff at the wrist
+    Rgb c = mix(k.jersey, k.second, stripe(u, 0.25f, 0.06f) + stripe(u, 0.75f, 0.06f));
+    return mix(c, black, stripe(v, 0.03f, 0.03f));
   });
   fill_cell(im, 2, 0, 4, [&](float u, float v, int x, int y) {
     Rgb c = mix(k.pants, k.second, stripe(u, 0.25f, 0.05f) + stripe(u, 0.75f, 0.05f));
@@ -273,8 +273,8 @@ void paint_kit(PackCtx *ctx, const KitScheme &k) {
     // the body panel: chest colour, a yoke of the second colour over the shoulders,
     // side panels, white piping
     Rgb c = k.jersey;
-    if (v < 0.22f) c = k.second;
-    c = mix(c, white, stripe(v, 0.22f, 0.012f));
+    if (v < 0.3f) c = k.second;
+    c = mix(c, white, stripe(v, 0.3f, 0.015f));
     float side = fminf(u, 1 - u);
     if (side < 0.12f) c = scale(k.second, 0.85f);
     return scale(c, 0.95f + smooth_noise(x * 0.25f, y * 0.25f, 34) * 0.08f);
