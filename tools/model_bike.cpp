@@ -42,7 +42,7 @@ Plate front_plate(const BikeModel &m) {
   Axis a = steering(m);
   Plate p;
   p.c = pt(m.fork_upper_pos) - a.back * 0.5f + a.up * 0.45f;
-  p.across = X();
+  p.across = X() * -1;  // reads left to right seen from the front
   p.up = a.up;
   p.normal = a.back * -1;
   p.hw = 0.42f;
@@ -55,12 +55,12 @@ Plate side_plate(const BikeModel &m, int side) {
   Plate p;
   float s = side ? 1.0f : -1.0f;
   V3 f = pt(m.frame_pos);
-  p.c = v3(s * 0.37f, f.y + 1.1f, f.z + 1.55f);
+  p.c = v3(s * 0.37f, f.y + 1.15f, f.z + 1.55f);
   p.across = v3(0, 0, -s);  // reads left to right seen from that side
   p.up = unit(v3(0, 1, 0.12f));
   p.normal = v3(s, 0, 0);
   p.hw = 0.5f;
-  p.hh = 0.33f;
+  p.hh = 0.3f;
   return p;
 }
 
@@ -147,9 +147,9 @@ MMesh frame_mesh(const BikeModel &m) {
   V3 port = cyl1 + v3(0.05f, 0.05f, -0.3f);
   mb_pipe(p, {port, port + v3(0.2f, -0.25f, -0.2f), v3(0.4f, f.y - 0.2f, f.z - 1.05f),
               v3(0.45f, f.y - 0.5f, f.z - 0.5f), v3(0.44f, f.y - 0.2f, f.z + 0.3f),
-              v3(0.42f, f.y + 0.55f, f.z + 1.0f)},
+              v3(0.42f, f.y + 0.3f, f.z + 1.0f)},
           0.075f, 8, header());
-  V3 si0 = v3(0.42f, f.y + 0.6f, f.z + 1.05f), si1 = v3(0.42f, f.y + 1.15f, f.z + 2.4f);
+  V3 si0 = v3(0.42f, f.y + 0.35f, f.z + 1.05f), si1 = v3(0.42f, f.y + 0.85f, f.z + 2.4f);
   mb_tube(p, si0, si1, 0.19f, 0.19f, 0.17f, 0.17f, v3(1, 0, 0), 12, silencer(), true);
   // the tail pipe is chrome: drawn in the reflective pass (last part of the file)
   MPart &chrome = mesh.part(-1, 0.5f, 1, 1, 1);

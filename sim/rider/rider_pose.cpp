@@ -72,7 +72,8 @@ void ik_two_bone(float out[3], const float R[3], float a, const float T[3], floa
   }
   d = minf(d, 0.95f * (a + b));
   if (!(d > 1e-6f)) d = 1e-6f;
-  float x = (d * d + a * a - b * b) / (2 * d);
+  // a target nearer than |a - b| has no solution: keep the first bone's length
+  float x = clampf((d * d + a * a - b * b) / (2 * d), -a, a);
   float h2 = a * a - x * x;
   float h = h2 > 0 ? sqrtf(h2) : 0.0f;
   float hr[3], w[3];

@@ -11,6 +11,7 @@
 
 #include "core/image/image.h"
 #include "core/model/model.h"
+#include "core/ui/text.h"
 #include "platform/wexo.h"
 #include "sim/bike/bike.h"
 #include "sim/rider/rider.h"
@@ -46,6 +47,8 @@ class BikeDrawGl : public ::testing::Test {
     ASSERT_NE(fi, nullptr);
     W = fi->width, H = fi->height;
     ride_begin();
+    static int fonts;
+    if (!fonts++) fonts_load();  // the plate digits
   }
   void TearDown() override {
     if (!win) return;
@@ -152,6 +155,89 @@ TEST_F(BikeDrawGl, SideFrontAndTopViews) {
     std::vector<uint8_t> px = grab(s.name);
     EXPECT_GT(drawn_pixels(px), W * H / 40) << s.name;
   }
+}
+
+int vertices(const Model *m) {
+  int n = 0;
+  for (; m; m = m->next_part) n += m->vertex_count;
+  return n;
+}
+
+// Each view draws its meshes (both passes): the swingarm and rear wheel are hidden from
+// the rider's own view while riding, the first-person body replaces the body in view 2.
+TEST_F(BikeDrawGl, ViewsDrawTheirMeshes) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  const Shot s = {"", {1034, 5, 1024}, {1024, 2, 1024}, {0, 1, 0}};
+  camera(s);
+  int bike = vertices(b->frame_mesh) + vertices(b->fork_upper_mesh) + vertices(b->fork_lower_mesh) +
+             vertices(b->front_wheel_mesh) + vertices(b->front_plate_mesh) +
+             vertices(b->side_plates_mesh);
+  int rear = vertices(b->swingarm_mesh) + vertices(b->rear_wheel_mesh);
+  int rider = vertices(b->rider_body_mesh), fp = vertices(b->fp_body_mesh);
+  int head = vertices(b->head_mesh), plate = vertices(b->rider_plate_mesh);
+  ASSERT_TRUE(rear > 0 && rider > 0 && fp > 0 && head > 0 && plate > 0);
+  struct Case {
+    int view, crash, want;
+  } cases[] = {
+      {0, 0, bike + rear + rider + head + plate},
+      {1, 0, bike},
+      {2, 0, bike + fp},
+      {1, 40, bike + rear},
+      {2, 40, bike + rear + fp},
+      {0, 40, bike + rear + rider + head + plate},
+  };
+  for (const Case &c : cases) {
+    b->crash_timer = c.crash;
+    model_vertices_drawn = 0;
+    bike_draw(b, c.view, s.eye);
+    EXPECT_EQ(model_vertices_drawn, c.want) << "view " << c.view << " crash " << c.crash;
+  }
+  b->crash_timer = 0;
+  // no context: nothing drawn, nothing counted
+}
+
+// The number shows on the front plate: white digits on the dark plate.
+TEST_F(BikeDrawGl, FrontPlateShowsTheNumber) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->plate_texture, 0u);
+  EXPECT_STREQ(b->plate_text, "1");
+  // the plate's centre in the world, and where it lands on the screen
+  const float *fu = b->model.fork_upper_pos, *fl = b->model.fork_lower_pos;
+  float k[3] = {fl[0] - fu[0], fl[1] - fu[1], fl[2] - fu[2]};
+  float kl = sqrtf(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+  const dReal *p = dBodyGetPosition(b->body[BIKE_FORK_UPPER]);
+  float c[3] = {(float)p[0], (float)p[1] - k[1] / kl * 0.45f + 0.2f, (float)p[2] - 0.55f};
+  const Shot s = {"plate_front.png", {c[0], c[1] + 0.3f, c[2] - 4}, {c[0], c[1], c[2]}, {0, 1, 0}};
+  camera(s);
+  bike_draw(b, 0, s.eye);
+  std::vector<uint8_t> px = grab(s.name);
+  int white = 0, dark = 0;
+  for (int y = H / 2 - 60; y < H / 2 + 60; y++)
+    for (int x = W / 2 - 60; x < W / 2 + 60; x++) {
+      const uint8_t *q = &px[((size_t)y * W + x) * 3];
+      if (q[0] > 200 && q[1] > 200 && q[2] > 200) white++;
+      if (q[0] < 40 && q[1] < 40 && q[2] < 40) dark++;
+    }
+  EXPECT_GT(white, 300);
+  EXPECT_GT(dark, 2000);
+}
+
+// The one bike skin with maps finds them; the others have none.
+TEST_F(BikeDrawGl, NormalAndSpecularMapsOfASkin) {
+  ride_flat_field(1.0f);
+  Bike *a = ride_add_bike("crf250(2009)", 1000, 1000, 0);
+  Bike *k = ride_add_bike("kx250f(2009)", 1010, 1000, 0);
+  ASSERT_TRUE(a && k);
+  EXPECT_NE(a->bike_normal_map, 0u);
+  EXPECT_NE(a->bike_specular_map, 0u);
+  EXPECT_EQ(k->bike_normal_map, 0u);
+  EXPECT_EQ(k->bike_specular_map, 0u);
+  EXPECT_STREQ(bike_bike_texture_name(a), "@crf250.png");
+  EXPECT_STREQ(bike_wheel_texture_name(k), "@wheels.png");
 }
 
 }  // namespace
