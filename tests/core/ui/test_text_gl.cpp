@@ -12,6 +12,7 @@
 #include "core/image/image.h"
 #include "core/texture/texture.h"
 #include "core/ui/text.h"
+#include "core/ui/ui.h"
 
 namespace {
 
@@ -154,6 +155,58 @@ TEST(TextGl, PackFontsAndFlagDrawIntoTheWindow) {
     EXPECT_LT(d.x1, qx0 + 127) << k;
     EXPECT_GT(d.y1 - d.y0, 50) << k;
   }
+}
+
+// A settings button drawn by the widget code shows its label in the pack's font: light text
+// inside the button's hit rectangle, as wide as the label measures. Written to the build
+// folder as "widget_text.png".
+TEST(TextGl, WidgetLabelsShowRealText) {
+  GL_WINDOW_OR_SKIP(win, 400, 300);
+  const int W = win.W, H = win.H;
+  setenv("VL_HOME", VL_GAME_DIR, 1);
+  fonts_load();
+  ASSERT_NE(font_main.texture, 0u);
+  ui_window_width = W;
+  ui_window_height = H;
+  ui_half_y = 1.0f;
+  ui_half_x = (float)W / (float)H;
+  glViewport(0, 0, W, H);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-ui_half_x * 0.5, ui_half_x * 0.5, -0.5, 0.5, 0.5, 10.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  UiPage page;
+  ui_page_begin(&page, 12, 1, -2);
+  UiButton button = {"Start Race", UI_RECT_NONE};
+  ui_button(&button, 0, &page, 6, 0.5f);
+  ui_page_end();
+  std::vector<unsigned char> px = win.read();
+  std::vector<unsigned char> rgb((size_t)W * H * 3);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+      for (int c = 0; c < 3; c++)
+        rgb[((size_t)(H - 1 - y) * W + x) * 3 + c] = px[((size_t)y * W + x) * 4 + c];
+  pngio_write_rgb((std::string(VL_BINARY_DIR) + "/widget_text.png").c_str(), rgb.data(), W, H);
+
+  const UiRect r = button.rect;
+  ASSERT_GT(r.x1 - r.x0, 20);
+  Box all = bright(px, W, 0, 0, W, H);
+  ASSERT_GT(all.count, 50);
+  EXPECT_GE(all.x0, r.x0 - 1);
+  EXPECT_LE(all.x1, r.x1 + 1);
+  EXPECT_GE(all.y0, r.y0 - 1);
+  EXPECT_LE(all.y1, r.y1 + 1);
+  // Centred, and as wide as the measure says (within a glyph's side bearings).
+  float unit = (float)(r.x1 - r.x0) / 6.0f;
+  float want = text_width(button.label) * unit;
+  EXPECT_NEAR((all.x0 + all.x1) / 2.0, (r.x0 + r.x1) / 2.0, unit * 0.2);
+  EXPECT_NEAR(all.x1 - all.x0, want, unit * 0.3);
 }
 
 }  // namespace
