@@ -122,7 +122,7 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
     last = k;
     l.frame(k, &tx, &tz, &nx, &nz);
     double side = tr > 0 ? -1.0 : 1.0;  // away from the turn
-    double off = l.at(k).half_width + 7.0;
+    double off = l.at(k).half_width + 12.0;
     double yaw = atan2(-tx, -tz) + M_PI / 2;  // length along the track
     for (int b = -1; b <= 1; b += 2) {
       double x = l.at(k).x + side * nx * off + tx * b * 2.2, z = l.at(k).z + side * nz * off + tz * b * 2.2;
@@ -139,7 +139,7 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
     for (int b = 0; b < 3; b++) {
       int k = l.index_of(30.0 + b * 14.0);
       l.frame(k, &tx, &tz, &nx, &nz);
-      double off = l.at(k).half_width + 9.0;
+      double off = l.at(k).half_width + 22.0;
       double x = l.at(k).x + side * nx * off, z = l.at(k).z + side * nz * off;
       if (clear_of_track(l, x, z, 7.0))
         statues += f3(x, 0, z) + " " + num(heading(atan2(-tx, -tz) + M_PI / 2)) + " @banner.kq @banner.png @banner.shp\n";

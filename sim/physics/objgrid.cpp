@@ -2,6 +2,8 @@
 // with other bikes. The grid covers the central three quarters of the terrain;
 // everything outside falls into the border cells.
 #include <math.h>
+
+#include <initializer_list>
 #include <string.h>
 
 #include "race/race.h"
@@ -157,7 +159,7 @@ static float frame_speed2(const Bike *b) {
 }
 
 // Largest distance from the frame that any part or wheel of the bike can reach.
-static float bike_reach(const Bike *b) {
+static float bike_reach_now(const Bike *b) {
   const dReal *f = dBodyGetPosition(b->body[BIKE_FRAME]);
   const Shape *shapes[BIKE_BODY_COUNT] = {b->frame_shape,      b->front_wheel_shape, b->rear_wheel_shape,
                                           b->fork_upper_shape, b->fork_lower_shape,  b->swingarm_shape,
@@ -175,6 +177,39 @@ static float bike_reach(const Bike *b) {
   return reach;
 }
 
+// The reach of each slot's bike, kept while its bodies have not moved (the
+// pairs of one tick all see the same poses).
+struct ReachCache {
+  const Bike *bike;
+  dReal pos[BIKE_BODY_COUNT][3];
+  float reach;
+};
+static ReachCache reach_cache[RIDER_SLOTS];
+
+static float bike_reach(const Bike *b) {
+  if (b->slot < 0 || b->slot >= RIDER_SLOTS) return bike_reach_now(b);
+  ReachCache &c = reach_cache[b->slot];
+  int same = c.bike == b;
+  for (int k : {(int)BIKE_FRAME, (int)BIKE_RIDER}) {
+    if (!same) break;
+    const dReal *p = b->body[k] ? dBodyGetPosition(b->body[k]) : NULL;
+    same = p && p[0] == c.pos[k][0] && p[1] == c.pos[k][1] && p[2] == c.pos[k][2];
+  }
+  if (same) return c.reach;
+  c.bike = b;
+  for (int k = 0; k < BIKE_BODY_COUNT; k++) {
+    const dReal *p = b->body[k] ? dBodyGetPosition(b->body[k]) : NULL;
+    for (int q = 0; q < 3; q++) c.pos[k][q] = p ? p[q] : 0;
+  }
+  c.reach = bike_reach_now(b);
+  return c.reach;
+}
+
+static void restore_friction(Shape *s) {
+  const Shape *src = s->source;
+  for (int32_t i = 0; i < s->count; i++) s->spheres[i].mu = src && i < src->count ? src->spheres[i].mu : 1.0f;
+}
+
 int bike_collide_bike(Bike *a, Bike *b, int skip) {
   if (!a || !b || a == b) return 0;
   // Bikes too far apart for any part to touch are not worth the part tests.
@@ -183,6 +218,7 @@ int bike_collide_bike(Bike *a, Bike *b, int skip) {
   double reach = (double)bike_reach(a) + (double)bike_reach(b);
   if (!(dx * dx + dy * dy + dz * dz < reach * reach)) return 0;
 
+  // A bike's second bike collision of a tick pushes with penalty forces.
   int penalty = a->last_bike_contact_tick == race_tick || b->last_bike_contact_tick == race_tick;
   struct Part {
     Shape *shape;
@@ -201,7 +237,13 @@ int bike_collide_bike(Bike *a, Bike *b, int skip) {
     if (!p.shape || !a->body[p.body]) continue;
     float pos[3], rot[9];
     shape_body_pose(a->body[p.body], pos, rot);
+    // Bikes slide along each other: a contact takes the lower friction of its
+    // two spheres, so a's part is made frictionless for the test (its private
+    // copy; the file's values are put back after). With friction, two robots
+    // rubbing shoulder to handlebar drag each other down for seconds.
+    for (int32_t i = 0; i < p.shape->count; i++) p.shape->spheres[i].mu = 0.0f;
     int r = bike_collide_meshes(b, p.shape, a->body[p.body], pos, rot, penalty, p.skip);
+    restore_friction(p.shape);
     bits_b |= r;
     if (r) bits_a |= p.bit;
   }

@@ -45,7 +45,8 @@ int bike_collide_object(Bike *bike, Shape *shape, dBodyID body, const float pos[
 // wheel and the fork. Part bits.
 int bike_collide_meshes(Bike *bike, Shape *shape, dBodyID body, const float pos[3], const float rot[9], int penalty,
                         int skip);
-// Part bits of b that touched a; sets both bikes' contact timers and ticks.
+// Part bits of b that touched a (penalty forces when either bike already
+// touched another this tick); sets both bikes' contact timers and ticks.
 int bike_collide_bike(Bike *a, Bike *b, int skip);
 // heap_sort order of Bike pointers, fastest frame first.
 int rider_cmp_speed(const void *a, const void *b);
