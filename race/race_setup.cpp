@@ -141,7 +141,15 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
   char name[TRACK_NAME_MAX];
   name[0] = 0;
   int playing = 0;
-  if (play && race_demo_file && demo_play_open(race_demo_file, name, (int)sizeof name)) playing = 1;
+  if (play && race_demo_file && demo_play_open(race_demo_file, name, (int)sizeof name)) {
+    // A demo is played only on a track that is installed: its header names a
+    // folder that then becomes a path.
+    for (int i = 0; i < track_list.count && !playing; i++) playing = strcmp(track_list.names[i], name) == 0;
+    if (!playing) {
+      wexo_log("The demo's track '%.200s' is not installed\n", name);
+      demo_play_close();
+    }
+  }
   if (!playing) {
     name[0] = 0;
     if (online) {
@@ -246,6 +254,13 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
       continue;  // 6..999 are not used
     }
     if (!names.bike) names.bike = "";
+    if (kind == 0 || kind == 5 || (online && kind == 1)) {
+      // names from a demo file or a peer: only data names inside the data folders
+      names.gear = bike_peer_texture_name(names.gear);
+      names.helmet = bike_peer_texture_name(names.helmet);
+      names.graphics = bike_peer_texture_name(names.graphics);
+      names.wheels = bike_peer_texture_name(names.wheels);
+    }
 
     // Grid place.
     float x, z, heading;

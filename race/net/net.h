@@ -22,6 +22,8 @@ int net_local_slot(void);
 int net_race_slot(void);
 // Tick of the last state received for a slot.
 int net_last_state_tick(int slot);
+// Nonzero once the race server has forbidden arcade physics ("no_arcade").
+int net_arcade_forbidden(void);
 // Sets the server address and password for connecting.
 void net_set_server(const char *server, const char *password);
 // Sends the disconnect datagram when a socket is open; closes the socket;

@@ -17,6 +17,7 @@
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
+#include "sim/physics/crash.h"
 #include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
@@ -278,6 +279,8 @@ TEST_F(RaceSetup, HundredRestartsLeaveNoStrayBodiesOrJoints) {
   long after_first = ode_live_blocks;
   for (int r = 0; r < 100; r++) {
     start(lineup);
+    // some riders are down when the next race starts: detached joints and tethers too
+    for (int s = r % 4; s < RIDER_SLOTS; s += 4) bike_crash_action(rider_bike[s]);
     for (int t = 0; t < 16; t++) world_tick();
   }
   EXPECT_EQ(ode_live_blocks, after_first);

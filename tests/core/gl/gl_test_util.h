@@ -28,6 +28,21 @@ inline const std::string &log_path() {
   return path;
 }
 
+std::string log_text();
+
+// False when an earlier test of this process named another log (only in a run of the whole
+// program; CTest runs each test in a process of its own).
+inline bool log_is_ours() {
+  log_path();
+  static int checked = -1;
+  if (checked < 0) {
+    std::string mark = "gl test log " + std::to_string((long)getpid());
+    wexo_log("%s\n", mark.c_str());
+    checked = log_text().find(mark) != std::string::npos;
+  }
+  return checked == 1;
+}
+
 inline std::string log_text() {
   std::string out;
   FILE *f = fopen(log_path().c_str(), "rb");
@@ -93,5 +108,8 @@ inline void ortho_pixels(int W, int H) {
 #define GL_WINDOW_OR_SKIP(win, ...) \
   gltest::Window win;                \
   if (!win.open(__VA_ARGS__)) GTEST_SKIP() << "no display for a GL window"
+
+#define GL_LOG_OR_SKIP() \
+  if (!gltest::log_is_ours()) GTEST_SKIP() << "the log was named by an earlier test of this process"
 
 #endif

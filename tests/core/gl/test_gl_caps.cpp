@@ -55,6 +55,7 @@ TEST(GlHeadless, NothingWithoutAContext) {
 
 TEST(GlCaps, ProbedAndLoggedAndProgramsBuild) {
   GL_WINDOW_OR_SKIP(win);
+  GL_LOG_OR_SKIP();
   gl_ext_init();
   EXPECT_STRNE(gl_renderer, "NULL");
   EXPECT_STRNE(gl_version, "NULL");
@@ -122,6 +123,7 @@ TEST(GlCaps, ProbedAndLoggedAndProgramsBuild) {
 
 TEST(GlCaps, BrokenProgramLogsAndDeletesEverything) {
   GL_WINDOW_OR_SKIP(win);
+  GL_LOG_OR_SKIP();
   gl_ext_init();
   ASSERT_EQ(shaders_init(), 1);
   GLhandleARB p = 0, vs = 0, fs = 0;
