@@ -99,13 +99,11 @@ TEST(RobotRace, NoviceAmateurExpertLapsComeInOrder) {
   EXPECT_GT(lap[1], lap[2]);
 }
 
-// The race hashed in a fresh process: this test run again with the filter set.
-const char *kChildEnv = "VL_RACE_HASH_CHILD";
+// The race hashed in a fresh process: this program run again for the one test below.
 const int kHashRobots = 10;
 const double kHashSeconds = 24.0;  // through the gate drop and the first turn
 
-TEST(RobotRace, HashChild) {
-  if (!getenv(kChildEnv)) GTEST_SKIP() << "runs as the child of SameSeedGivesTheSameRace";
+TEST(RobotRaceChild, DISABLED_Hash) {
   RaceResult r = run_race(kHashRobots, 1, 2, 1234, kHashSeconds, 1);
   printf("race hash %016llx\n", (unsigned long long)r.hash);
 }
@@ -117,8 +115,8 @@ TEST(RobotRace, SameSeedGivesTheSameRaceInTwoRunsAndTwoProcesses) {
   RaceResult c = run_race(kHashRobots, 1, 2, 4321, kHashSeconds, 1);
   EXPECT_NE(a.hash, c.hash);  // another seed: another robot order and drop
 
-  std::string cmd = std::string(kChildEnv) + "=1 /proc/" + std::to_string(getpid()) +
-                    "/exe --gtest_filter=RobotRace.HashChild 2>&1";
+  std::string cmd = "/proc/" + std::to_string(getpid()) +
+                    "/exe --gtest_also_run_disabled_tests --gtest_filter=RobotRaceChild.DISABLED_Hash 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[512];
