@@ -178,15 +178,18 @@ int main(int argc, char **argv) {
   printf("finished %d of %d, finite %s, longest without a gate %.1f s, overtakes %d, crashes %d\n", finished,
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
   // lap times of the winner and the field's best
-  int best_lap = 0;
+  int best_lap = 0, lap_count = 0;
+  double lap_sum = 0.0;
   for (int s = 0; s < RIDER_SLOTS; s++) {
     Bike *b = rider_bike[s];
     if (!b) continue;
-    for (int k = 2; k <= laps; k++) {
+    for (int k = 1; k <= laps; k++) {
       int t = race_lap_ticks(b, k);
-      if (t > 0 && (!best_lap || t < best_lap)) best_lap = t;
+      if (t > 0 && b->finished) lap_sum += t / 128.0, lap_count++;
+      if (k >= 2 && t > 0 && (!best_lap || t < best_lap)) best_lap = t;
     }
   }
+  printf("mean lap of the finishers: %.2f s over %d laps\n", lap_count ? lap_sum / lap_count : 0.0, lap_count);
   if (standings_count > 0 && rider_bike[standings_live[0].slot]) {
     Bike *w = rider_bike[standings_live[0].slot];
     printf("leader #%s laps:", bike_plate_text(w));

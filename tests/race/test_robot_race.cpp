@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -30,10 +31,11 @@ struct RaceResult {
 
 // Runs a race until everyone finished or `seconds` of race clock, hashing
 // every body at every tick when asked.
-RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, int hash = 0) {
+RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, int hash = 0,
+                    const char *track = "rabbithill") {
   RaceResult r;
   race_harness_begin(VL_GAME_DIR);
-  EXPECT_GE(race_harness_start("rabbithill", robots, laps, skill, seed), 0.0);
+  EXPECT_GE(race_harness_start(track, robots, laps, skill, seed), 0.0) << track;
   r.riders = race_harness_riders();
   int last_gates[RIDER_SLOTS] = {0}, since[RIDER_SLOTS] = {0}, crashed[RIDER_SLOTS] = {0}, rank[RIDER_SLOTS];
   for (int &k : rank) k = -1;
@@ -97,6 +99,24 @@ TEST(RobotRace, NoviceAmateurExpertLapsComeInOrder) {
   printf("first laps: novice %.2f s, amateur %.2f s, expert %.2f s\n", lap[0], lap[1], lap[2]);
   EXPECT_GT(lap[0], lap[1]);
   EXPECT_GT(lap[1], lap[2]);
+}
+
+// A lone robot on each of the other starter tracks; the order of the skills
+// there is shown by bench_race over whole fields and laps, where a single
+// crash does not decide it.
+TEST(RobotRace, ARobotOfEachSkillFinishesALapOfEveryOtherStarterTrack) {
+  const char *tracks[] = {"bramblecliff", "dunemeadow"};
+  for (const char *track : tracks) {
+    std::string folder = std::string(VL_GAME_DIR) + "/" + track;
+    if (access((folder + "/lines_expert").c_str(), R_OK) != 0) continue;
+    for (int skill = 0; skill < 3; skill++) {
+      RaceResult r = run_race(1, 1, skill, 0, 200.0, 0, track);
+      EXPECT_EQ(r.finished, 1) << track << " " << skill;
+      EXPECT_TRUE(r.finite) << track;
+      EXPECT_LE(r.longest_wait, 40 * 128) << track;
+      printf("%s skill %d: first lap %.2f s, %d crashes\n", track, skill, r.mean_lap1, r.crashes);
+    }
+  }
 }
 
 // The race hashed in a fresh process: this program run again for the one test below.
