@@ -41,9 +41,10 @@ void pack_tracks(PackCtx *ctx);  // track folders (pack_tracks.cpp, track_*.cpp)
 void pack_bikes(PackCtx *ctx);   // bike folders and assets (pack_bikes.cpp, bike_*.cpp)
 void pack_models(PackCtx *ctx);  // meshes and their textures (pack_models.cpp, model_*.cpp)
 void pack_fonts(PackCtx *ctx);   // the three font images and the animated flag (pack_fonts.cpp)
-void pack_startgate(PackCtx *ctx);
+void pack_startgate(PackCtx *ctx);  // the starting-gate shape (pack_startgate.cpp)
+void pack_scene(PackCtx *ctx);   // lighting, sky, flares, billboard pictures, maps (pack_scene.cpp)
 struct CircuitDesign;
 // A starter track's "statues", "billboards" and "flaggers", and the statue shapes (pack_objects.cpp).
-void pack_track_objects(PackCtx *ctx, const CircuitDesign *design);  // the starting-gate shape (pack_startgate.cpp)
+void pack_track_objects(PackCtx *ctx, const CircuitDesign *design);
 
 #endif

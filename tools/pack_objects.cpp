@@ -5,7 +5,7 @@
 // loose files in the data folder's root). Meshes and textures are found by name:
 //   statues   @haybale.kq @haybale.png   @tuffblock.kq @tuffblock.png
 //             @banner.kq @banner.png     @tree.kq @tree.png
-//   billboards @crowd.png @sign.png (some signs tinted "#rrggbb#")
+//   billboards @crowd.png @sign-a.png @sign-b.png (some signs tinted "#rrggbb#")
 //   flaggers  @starter0.png .. @starter4.png, @finishflag0.png .. @finishflag3.png,
 //             @flagger_calm.png @flagger_warn.png
 // A missing mesh or texture leaves the object unseen; its shape still collides.
@@ -173,7 +173,7 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
     double off = l.at(k).half_width + 14.0;
     double x = l.at(k).x + side * nx * off, z = l.at(k).z + side * nz * off;
     if (!clear_of_track(l, x, z, 10.0)) continue;
-    billboards += f3(x, 0, z) + " 4.000000 1.500000 " + tints[signs % 4] + "@sign.png\n";
+    billboards += f3(x, 0, z) + " 4.000000 1.500000 " + tints[signs % 4] + (signs % 2 ? "@sign-b.png\n" : "@sign-a.png\n");
     signs++;
   }
 

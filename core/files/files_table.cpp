@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/files/files_local.h"
@@ -16,8 +17,8 @@ static int table_built;
 static const char **name_list;
 static const char *const empty_list[1] = {nullptr};
 
-int fs_table_max_files = 262144;
-int fs_table_max_folders = 65536;
+int fs_table_max_files = 131072;
+int fs_table_max_folders = 16384;
 
 // One walk of a data folder. Every real folder (device and inode) is scanned once,
 // whatever path reaches it, so links that fan out or loop cost nothing; the number
@@ -92,7 +93,8 @@ static void scan_dir(ScanWalk *w, const char *folder, int depth) {
     path[flen] = '/';
     memcpy(path + flen + 1, e->d_name, nlen + 1);
     struct stat st;
-    if (stat(path, &st) != 0) {
+    // Relative to the open folder: no walk down the whole path for every entry.
+    if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) {
       free(path);
       continue;
     }

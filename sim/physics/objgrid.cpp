@@ -205,11 +205,6 @@ static float bike_reach(const Bike *b) {
   return c.reach;
 }
 
-static void restore_friction(Shape *s) {
-  const Shape *src = s->source;
-  for (int32_t i = 0; i < s->count; i++) s->spheres[i].mu = src && i < src->count ? src->spheres[i].mu : 1.0f;
-}
-
 int bike_collide_bike(Bike *a, Bike *b, int skip) {
   if (!a || !b || a == b) return 0;
   // Bikes too far apart for any part to touch are not worth the part tests.
@@ -237,13 +232,7 @@ int bike_collide_bike(Bike *a, Bike *b, int skip) {
     if (!p.shape || !a->body[p.body]) continue;
     float pos[3], rot[9];
     shape_body_pose(a->body[p.body], pos, rot);
-    // Bikes slide along each other: a contact takes the lower friction of its
-    // two spheres, so a's part is made frictionless for the test (its private
-    // copy; the file's values are put back after). With friction, two robots
-    // rubbing shoulder to handlebar drag each other down for seconds.
-    for (int32_t i = 0; i < p.shape->count; i++) p.shape->spheres[i].mu = 0.0f;
     int r = bike_collide_meshes(b, p.shape, a->body[p.body], pos, rot, penalty, p.skip);
-    restore_friction(p.shape);
     bits_b |= r;
     if (r) bits_a |= p.bit;
   }

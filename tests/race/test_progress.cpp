@@ -236,3 +236,128 @@ TEST_F(PathRecording, StoppedRiderPathIsCanceled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A robot's picked lines answer for how it rode them: a section ridden off its line
+// and a failure (here: standing still two seconds after the drop) each charge the
+// line picked for that section.
+TEST_F(PathRecording, RobotPicksAreChargedForFailures) {
+  LineSlot &l = line_slots[race_section_row(1)][0];
+  static LinePoint point = {0, 0, 0, 30, 0};
+  l.points = (LinePoint *)malloc(sizeof point);
+  *l.points = point;
+  l.count = 1;
+  l.id = 7;
+  Bike *b = rider(0, DRIVER_ROBOT, "21", "bolmo");
+  ASSERT_NE(b->personality, 0);
+  dBodySetLinearVel(bike_frame_body(b), 30, 0, 0);
+  through(b, 0, 100);
+  b->picked_lines[1] = 7;
+  through(b, 1, 200);  // no followed line: off course in section 1
+  EXPECT_EQ(l.failures, 1);
+  EXPECT_EQ(b->picked_lines[1], 0);
+  EXPECT_EQ(l.tests, 0);
+  // stopped: the failure watch charges the line picked for the section being ridden
+  int section = race_sections_passed(bike_gates_passed(b));
+  LineSlot &l2 = line_slots[race_section_row(section)][0];
+  l2.points = (LinePoint *)malloc(sizeof point);
+  *l2.points = point;
+  l2.count = 1;
+  l2.id = 8;
+  b->picked_lines[section & 3] = 8;
+  b->picked_lines[(section + 1) & 3] = 7;
+  dBodySetLinearVel(bike_frame_body(b), 0, 0, 0);
+  race_tick = 600;
+  race_progress_step(b);
+  EXPECT_EQ(b->failure_state, 2);
+  EXPECT_EQ(l2.failures, 1);
+  EXPECT_EQ(l.failures, 1);  // the last gate was 3 s ago: the section before is not charged
+  for (int k = 0; k < 4; k++) EXPECT_EQ(b->picked_lines[k], 0) << k;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PathRecording, DuplicateAndSlowerPathsAreNotStored) {
+  Bike *a = moving_rider();
+  Bike *b = rider(1, DRIVER_LOCAL, "2");
+  dBodySetLinearVel(bike_frame_body(b), 30, 0, 0);
+  // the same path at the same times: the second is a duplicate
+  for (Bike *r : {a, b}) {
+    through(r, 0, 320);
+    through(r, 1, 640);
+  }
+  EXPECT_EQ(lines_stored(), 1);
+  // a full row of lines tested at 100 ticks for both sections: 640 ticks is too slow
+  int row = race_section_row(1);
+  static LinePoint far_point = {0, 0, 0, 5, 0};
+  for (int i = 0; i < LINE_SLOTS; i++) {
+    LineSlot &l = line_slots[row][i];
+    free(l.points);
+    l.points = (LinePoint *)malloc(sizeof far_point);
+    *l.points = far_point;
+    l.points->x = (float)i;
+    l.count = 1;
+    l.tests = 5;
+    l.sum_two_section_time = 500;
+    l.id = 100 + i;
+  }
+  through(a, 2, 960);
+  for (int i = 0; i < LINE_SLOTS; i++) EXPECT_EQ(line_slots[row][i].id, 100 + i) << i;
+  // the same ride against slow lines replaces one of them
+  for (int i = 0; i < LINE_SLOTS; i++) line_slots[row][i].sum_two_section_time = 5 * 5000;
+  through(b, 2, 960);
+  int replaced = 0;
+  for (int i = 0; i < LINE_SLOTS; i++) replaced += line_slots[row][i].id != 100 + i;
+  EXPECT_EQ(replaced, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A robot on its line (the frame within 4 ft of it, at its speed) through two section
+// ends: the line it picked for the section before is credited with a test and times.
+TEST_F(PathRecording, RobotOnItsLineCreditsThePickedLine) {
+  LineSlot &l = line_slots[race_section_row(0)][0];
+  static LinePoint point = {0, 0, 0, 30, 0};
+  l.points = (LinePoint *)malloc(sizeof point);
+  *l.points = point;
+  l.count = 1;
+  l.id = 9;
+  l.tests = 2;
+  l.best_section_time = 150;
+  l.best_two_section_time = 250;
+  l.sum_section_time = 300;
+  l.sum_two_section_time = 700;
+  Bike *b = rider(0, DRIVER_ROBOT, "21", "bolmo");
+  auto step_at = [&](int p, int tick) {
+    const TimingGate &g = gates[race_gate_of(p)];
+    wheel_to(b, g.pos[0] + 2 * g.dir[0], g.pos[2] + 2 * g.dir[2]);
+    dBodySetLinearVel(bike_frame_body(b), 0, 0, -30);
+    // the followed line runs up to the frame from behind it, at the frame's speed
+    const dReal *f = dBodyGetPosition(bike_frame_body(b));
+    b->followed_line.count = 0;
+    for (float back : {9.0f, 5.0f, 1.0f}) {
+      LinePoint q = {(float)f[0], (float)f[1], (float)f[2] + back, 30, 0};
+      growvec_append(&b->followed_line, &q);
+    }
+    b->point_index = 3;
+    race_tick = tick;
+    race_progress_step(b);
+  };
+  step_at(0, 100);
+  b->picked_lines[0] = 9;
+  step_at(1, 220);
+  EXPECT_EQ(l.tests, 3);
+  EXPECT_EQ(l.failures, 0);
+  EXPECT_EQ(l.best_section_time, 100);
+  EXPECT_EQ(l.best_two_section_time, 220);
+  EXPECT_EQ(l.sum_section_time, 400);
+  EXPECT_EQ(l.sum_two_section_time, 920);
+  EXPECT_EQ(b->picked_lines[0], 9);  // a credited pick stays in the ring
+}
+
+}  // namespace

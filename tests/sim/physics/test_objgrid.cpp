@@ -232,8 +232,6 @@ TEST_F(ObjGrid, FrontWheelsMeetingSetBothTimersWhenBothMove) {
     HeadOn h = head_on(c.va, c.vb);
     race_tick = 100;
     for (int k = 0; k < 4; k++) h.a->picked_lines[k] = h.b->picked_lines[k] = 7;
-    int joints = dBodyGetNumJoints(h.a->body[BIKE_FRONT_WHEEL]);
-    dBodySetForce(h.a->body[BIKE_FRONT_WHEEL], 0, 0, 0);
     int bits = bike_collide_bike(h.a, h.b, 0);
     EXPECT_TRUE(bits & OBJGRID_PART_FRONT_WHEEL);
     EXPECT_EQ(h.a->contact_timer, c.timer_a);
@@ -241,12 +239,15 @@ TEST_F(ObjGrid, FrontWheelsMeetingSetBothTimersWhenBothMove) {
     EXPECT_EQ(h.a->last_bike_contact_tick, 100);
     EXPECT_EQ(h.b->last_bike_contact_tick, 100);
     for (int k = 0; k < 4; k++) EXPECT_EQ(h.a->picked_lines[k] + h.b->picked_lines[k], 0);
-    // pushed by forces, not joined by contact joints
+
+    // the same tick, a touches c: penalty forces, no new contact joints
+    int joints = dBodyGetNumJoints(h.a->body[BIKE_FRONT_WHEEL]);
+    EXPECT_GT(joints, 0) << "the first collision made contact joints";
+    dBodySetForce(h.a->body[BIKE_FRONT_WHEEL], 0, 0, 0);
+    EXPECT_NE(bike_collide_bike(h.a, h.c, 0), 0);
     EXPECT_EQ(dBodyGetNumJoints(h.a->body[BIKE_FRONT_WHEEL]), joints);
     const dReal *f = dBodyGetForce(h.a->body[BIKE_FRONT_WHEEL]);
     EXPECT_GT(f[2], 0.0) << "a is pushed back along +z";
-    // the same tick, a touches c too
-    EXPECT_NE(bike_collide_bike(h.a, h.c, 0), 0);
     dJointGroupEmpty(contact_group);
     ride_end();
     ride_begin();
