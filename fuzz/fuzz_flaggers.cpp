@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <initializer_list>
+
 #include "core/files/files.h"
 #include "world/track/gates.h"
 #include "world/track/objects.h"
