@@ -21,7 +21,14 @@
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
-NetClient net;
+static NetClient offline_client(void) {
+  NetClient c;
+  memset(&c, 0, sizeof c);
+  c.sock = -1;
+  c.local_slot = c.race_slot = c.last_rider_slot = SLOT_NONE;
+  return c;
+}
+NetClient net = offline_client();
 double net_fake_lag;
 int net_fake_loss;
 void (*net_race_start)(const int *, int, int, int, int, int) = race_start;
