@@ -24,5 +24,7 @@ void time_trial_lap_end(int player_laps_before, int ghost_laps_before);
 // Nonzero while a playback or recording stream is open.
 int demo_playing(void);
 int demo_recording(void);
+// The name the current recording gets when it closes ("" keeps the default name).
+void demo_name_set(const char *name);
 
 #endif

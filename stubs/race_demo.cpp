@@ -13,3 +13,4 @@ void demo_play_frame(void) {}
 void time_trial_lap_end(int, int) {}
 int demo_playing(void) { return 0; }
 int demo_recording(void) { return 0; }
+void demo_name_set(const char *) {}

@@ -1,0 +1,75 @@
+// The HUD's numbers: needle, gear cell, best lap, title fade, race length, lap warning.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/hud.h"
+
+namespace {
+
+TEST(Hud, NeedleAndGearCell) {
+  EXPECT_FLOAT_EQ(hud_needle_degrees(0), -135.0f);
+  EXPECT_FLOAT_EQ(hud_needle_degrees(8000), 0.0f);
+  EXPECT_FLOAT_EQ(hud_needle_degrees(16000), 135.0f);
+  struct {
+    int gear, col, row;
+  } cases[] = {{0, 0, 0}, {2, 2, 0}, {4, 1, 1}, {5, 2, 1}, {9, 0, 0}};
+  for (auto &c : cases) {
+    int col, row;
+    hud_gear_cell(c.gear, &col, &row);
+    EXPECT_EQ(col, c.col) << c.gear;
+    EXPECT_EQ(row, c.row) << c.gear;
+  }
+}
+
+TEST(Hud, BestLapNeverTheFirst) {
+  const float a[] = {0, 0, 52.1f, 51.9f};
+  EXPECT_EQ(hud_best_lap(a, 3), 3);
+  const float b[] = {0, 40.0f, 0, 55.0f, 50.0f};  // lap 2 unknown: the next one counts
+  EXPECT_EQ(hud_best_lap(b, 4), 4);
+  EXPECT_EQ(hud_best_lap(b, 1), 0);
+}
+
+TEST(Hud, TitleFadeAndRaceLength) {
+  EXPECT_FLOAT_EQ(hud_title_alpha(0), 1);
+  EXPECT_FLOAT_EQ(hud_title_alpha(2), 1);
+  EXPECT_FLOAT_EQ(hud_title_alpha(2.5f), 0.5f);
+  EXPECT_FLOAT_EQ(hud_title_alpha(3), 0);
+  char buf[64];
+  struct {
+    int ticks, laps;
+    const char *want;
+  } cases[] = {{0, 5, "5 laps"}, {128 * 60 * 10, 0, "10 minutes"}, {128 * 60 * 15 + 128 * 40, 2, "16 minutes + 2 laps"}};
+  for (auto &c : cases) {
+    hud_race_length_text(buf, sizeof buf, c.ticks, c.laps);
+    EXPECT_STREQ(buf, c.want);
+  }
+  hud_time_tenths(buf, sizeof buf, 128 * 61 + 64);
+  EXPECT_STREQ(buf, "1:01.5");
+  hud_time_millis(buf, sizeof buf, 128 * 125 + 32);
+  EXPECT_STREQ(buf, "2:05.250");
+}
+
+struct Ticks {
+  int t[64];
+};
+int tick_at(const void *ctx, int gate) { return gate >= 0 && gate < 64 ? ((const Ticks *)ctx)->t[gate] : -1; }
+
+TEST(Hud, LappingWarning) {
+  // 4 gates a lap, the watched rider through gate 5 (e = 6); the other at d = 10, so its
+  // last gate matches the watched rider's gate 5.
+  Ticks w;
+  for (int i = 0; i < 64; i++) w.t[i] = i * 1000;
+  float sec = 0;
+  w.t[5] = 5000;
+  EXPECT_EQ(hud_lapping(4, 10, 6, 5000 + 10 * 128, 5000 + 2 * 128, tick_at, &w, &sec), 1);
+  EXPECT_FLOAT_EQ(sec, 2.0f);
+  // More than 3 s behind the other, or the watched rider's last gate too long ago.
+  EXPECT_EQ(hud_lapping(4, 10, 6, 5000 + 10 * 128, 5000 + 4 * 128, tick_at, &w, &sec), 0);
+  EXPECT_EQ(hud_lapping(4, 10, 6, 5000 + 16 * 128, 5000 + 2 * 128, tick_at, &w, &sec), 0);
+  // Not ahead in gates, or no gates per lap.
+  EXPECT_EQ(hud_lapping(4, 6, 6, 0, 0, tick_at, &w, &sec), 0);
+  EXPECT_EQ(hud_lapping(0, 10, 6, 0, 0, tick_at, &w, &sec), 0);
+}
+
+}  // namespace
