@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -382,6 +383,14 @@ void demo_record_frame_net(void) {
 
 // ---- seeking ----
 
+// Bytes a plain stream holds (its window within the file); unbounded otherwise.
+static int64_t stream_length(const Stream *s) {
+  struct stat st;
+  if (!s->file || s->gzip || fstat(fileno(s->file), &st) != 0) return INT64_MAX;
+  int64_t n = (int64_t)st.st_size - s->base;
+  return n < s->size ? n : s->size;
+}
+
 void demo_seek(float seconds) {
   if (!play.stream || rec) return;
   for (int i = 0; i < RIDER_SLOTS; i++)
@@ -401,7 +410,8 @@ void demo_seek(float seconds) {
   if (bd > 2147483000.0) return;
   int b = (int)bd;
   int64_t pos = (int64_t)play.first_frame + (int64_t)b * play.riders * bike_state_size(play.version);
-  if (pos > INT32_MAX || !fs_seek(play.stream, (int32_t)pos)) return;
+  // A position past the data fails like a stream that cannot be positioned.
+  if (pos > INT32_MAX || pos > stream_length(play.stream) || !fs_seek(play.stream, (int32_t)pos)) return;
   int t = b + 2;
   play.ended = 0;
   if (t < race_tick) {
