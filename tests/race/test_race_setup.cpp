@@ -254,6 +254,21 @@ TEST_F(RaceSetup, TrackWithoutStartingGatesLinesRidersUpFromTheCentre) {
   }
 }
 
+TEST_F(RaceSetup, TrackThatFailsToLoadEndsTheSetUpWithTheRidersFreed) {
+  int lineup[RIDER_SLOTS];
+  all(lineup, 2);
+  start(lineup);
+  ASSERT_NE(rider_bike[0], nullptr);
+  static char *names[1] = {(char *)"notatrack"};
+  track_list.names = track_list.display = names;
+  track_list.count = 1;
+  cfg_track.current = 0;
+  start(lineup);
+  EXPECT_FALSE(track_loaded());
+  EXPECT_STREQ(track_folder, "");
+  for (int s = 0; s < RIDER_SLOTS; s++) EXPECT_EQ(rider_bike[s], nullptr) << s;
+}
+
 TEST_F(RaceSetup, TimeTrialStartsBeforeTheLapLineFacingAlongTheGate) {
   start(nullptr);
   EXPECT_TRUE(time_trial);
@@ -269,6 +284,7 @@ TEST_F(RaceSetup, TimeTrialStartsBeforeTheLapLineFacingAlongTheGate) {
   double fx = pose.front[0] - pose.rear[0], fz = pose.front[2] - pose.rear[2];
   EXPECT_GT((fx * g.dir[0] + fz * g.dir[2]) / hypot(fx, fz) / hypot(g.dir[0], g.dir[2]), 0.999);
   EXPECT_EQ(last_lap_ticks, 0);
+  EXPECT_EQ(bike_gates_passed(rider_bike[0]), p) << "the gates before the start count as passed";
 }
 
 TEST_F(RaceSetup, HundredRestartsLeaveNoStrayBodiesOrJoints) {
