@@ -21,7 +21,7 @@
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
-enum { HISTORY_LINES = 100, ENTRY_MAX = 119, SCROLL_MAX = 950, DEMO_NAME_MAX = 1016 };
+enum { HISTORY_LINES = 100, ENTRY_MAX = 119, SCROLL_MAX = 950, NAMEDEMO_MAX = 1016 };
 
 static char history[HISTORY_LINES][ENTRY_MAX + 1];
 static int history_count = 1;
@@ -101,11 +101,11 @@ static void cmd_namedemo(const char *args) {
   while (*args && isspace((unsigned char)*args)) args++;
   size_t n = 0;
   while (args[n] && !isspace((unsigned char)args[n])) n++;
-  if (n > DEMO_NAME_MAX) {
+  if (n > NAMEDEMO_MAX) {
     con_print("Name too long");
     return;
   }
-  char name[DEMO_NAME_MAX + 8];
+  char name[NAMEDEMO_MAX + 8];
   memcpy(name, args, n);
   name[n] = 0;
   // The demo is moved to this name inside the demos folder: no way out of it.
