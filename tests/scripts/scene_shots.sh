@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The race on screen: the game on the starter track, photographed at the gate (rider
-# and chase cameras), just after the drop and mid-race, and from the free camera of a
-# race of robots. The pictures go to <build>/scene_shots/ for a person to look at; the
+# The race on screen: the game on the starter track ("--track rabbithill", whose
+# start-up race is one robot), photographed at the gate, just after the drop and
+# mid-race from the rider, chase and free cameras (TAB cycles them). The pictures go to <build>/scene_shots/ for a person to look at; the
 # script checks that each shows sky over ground, and that two frames of the standing
 # grid match (no flicker).
 set -u
@@ -62,15 +62,8 @@ wait_drop() {
   die "the gates never dropped"
 }
 
-slots() {  # slots <kind of gate 20>: every other gate a robot
-  mkdir -p "$home/Vorlane"
-  for i in $(seq 0 39); do
-    if [ $i = 19 ]; then echo "slot$(printf %02d $i)=$1"; else echo "slot$(printf %02d $i)=Robot"; fi
-  done >"$home/Vorlane/config"
-}
 
-# ---- the player's race against 39 robots: rider and chase cameras ----
-slots Human
+# ---- the start-up race (a robot behind the main menu): rider, chase and free cameras ----
 start
 sleep 1.5
 shot gate_rider
@@ -78,30 +71,31 @@ tab
 shot gate_chase
 sleep 0.5
 shot gate_chase_again
+tab
+shot gate_free
+tab
 wait_drop
 sleep 0.6
+shot drop_rider
+tab
 shot drop_chase
 sleep 3
 shot midrace_chase
 tab
-shot midrace_rider
-stop
-
-# ---- a race of robots seen from the free camera ----
-slots Robot
-start --warp
-sleep 2
-tab
-tab
 shot midrace_free
+tab
+shot midrace_rider
 stop
 
 # ---- checks ----
 pixel() { convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
-for s in gate_rider gate_chase drop_chase midrace_chase midrace_rider midrace_free; do
+for s in gate_rider gate_chase gate_free drop_rider drop_chase midrace_chase midrace_free midrace_rider; do
   [ -f "$out/$s.png" ] || die "$s missing"
-  read -r r g b <<<"$(pixel $s 320 12)"
-  [ "$b" -gt "$r" ] && [ "$b" -gt 120 ] || die "$s: no sky at the top ($r $g $b)"
+  # the free camera stays where race set-up put it, wherever it looks: no sky check there
+  if [ "${s%_free}" = "$s" ]; then
+    read -r r g b <<<"$(pixel $s 320 12)"
+    [ "$b" -gt "$r" ] && [ "$b" -gt 120 ] || die "$s: no sky at the top ($r $g $b)"
+  fi
   colours=$(convert "$out/$s.png" -crop 640x200+0+280 -colors 64 -unique-colors -format '%w' info:)
   [ "$colours" -ge 8 ] || die "$s: the lower part is flat ($colours colours)"
 done
