@@ -39,5 +39,6 @@ int pack_write_delta(PackCtx *ctx, const char *name, const uint8_t *pixels, int 
 void pack_hud(PackCtx *ctx);     // HUD textures and the title picture (pack_hud.cpp)
 void pack_tracks(PackCtx *ctx);  // track folders (pack_tracks.cpp, track_*.cpp)
 void pack_bikes(PackCtx *ctx);   // bike folders and assets (pack_bikes.cpp, bike_*.cpp)
+void pack_sounds(PackCtx *ctx);  // engine sound tables, samples and ".braap" files (pack_sounds.cpp)
 
 #endif

@@ -162,6 +162,7 @@ int main(int argc, char **argv) {
 
   pack_tracks(&ctx);
   pack_bikes(&ctx);
+  pack_sounds(&ctx);
   if (ctx.failed) {
     fprintf(stderr, "vl_packer: the data pack is incomplete\n");
     return 1;
