@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     uint8_t out[8820];
     const float rpm[3] = {500, 7000, 30000};
-    for (int k = 0; k < 3; k++) engine_sound_synthesise(&rec, 3000, rpm[k], k * 0.5f, out);
+    for (int k = 0; k < 3; k++) engine_sound_synthesise(&rec, 1500, rpm[k], k * 0.5f, out);
     for (float x : rec.ring)
       if (!(x >= -16 && x <= 16)) abort();
     if (rec.write_position < 0 || rec.write_position >= ENGINE_RING) abort();

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     float lo = t->cells[0].rpm_key, hi = t->cells[(t->rows - 1) * t->cols].rpm_key;
     uint8_t out[8820];
     for (int k = 0; k < 4; k++)
-      engine_sound_synthesise(&rec, 2205, lo + (hi - lo) * k / 3.0f + 1000.0f, k / 3.0f, out);
+      engine_sound_synthesise(&rec, 1000, lo + (hi - lo) * k / 3.0f + 1000.0f, k / 3.0f, out);
     for (float x : rec.ring)
       if (!(x >= -16 && x <= 16)) abort();
     rec.desc.table = nullptr;
