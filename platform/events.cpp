@@ -75,6 +75,8 @@ void wexo_window_free(WexoWindow *w) {
 
 void wexo_post_event(WexoWindow *w, int code, int pressed, int64_t seconds, int32_t microseconds) {
   if (!w) return;
+  // Kept aside as well: a full ring must not lose the request to close.
+  if (code == WEXO_CLOSE_REQUEST && pressed) w->close_posted = 1;
   std::lock_guard<std::mutex> lock(w->event_lock);
   wexo_event_ring_insert(&w->ring, code, pressed, seconds, microseconds);
 }

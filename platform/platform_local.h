@@ -56,6 +56,7 @@ struct WexoWindow {
   std::mutex event_lock;
   EventRing ring;
   int32_t close_flag, suspended;
+  int32_t close_posted;  // a close request (close box or signal) was posted
   uint8_t flags;                // WEXO_WF_*
   // Keys and buttons seen down, so that focus loss can release them.
   uint8_t key_down[512];
@@ -93,7 +94,6 @@ void wexo_translate_event(WexoWindow *w, const void *sdl_event);
 // Posts releases stamped now for every key and button still down.
 void wexo_release_all(WexoWindow *w);
 // Set from a signal handler; the pump turns it into the close request.
-void wexo_signals_install(void);
 void wexo_signals_remove(void);
 int wexo_signal_take(void);
 

@@ -51,6 +51,12 @@ const DisplayMode *wexo_display_modes(void);
 int wexo_request_mode(WexoWindow *w, int width, int height, int flags);
 // Handles pending window messages (called by the event readers).
 void wexo_pump_messages(WexoWindow *w);
+// Makes SIGINT and SIGTERM ask for the close request (and unblocks them); the game
+// calls it first thing at start-up, wexo_gl_open again. A second signal ends the process.
+void wexo_signals_install(void);
+// 1 once a close was asked for: a signal (with or without a window), or the close
+// box posted to w (pumps w's messages first). Stays 1; the event itself still comes.
+int wexo_quit_requested(WexoWindow *w);
 // Nonzero once a GL context is current: GL-facing code draws nothing without it.
 int wexo_gl_ready(void);
 // A GL entry point by name, or null without a context. A non-null pointer does not

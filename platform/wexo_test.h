@@ -14,4 +14,7 @@ void wexo_set_clock_hooks(WexoClockFn clock_fn, WexoSleepFn sleep_fn);
 typedef const char *(*WexoKeyNameFn)(int scan);
 void wexo_set_key_name_provider(WexoKeyNameFn fn);
 
+// The next count calls of wexo_gl_begin_frame return null (a window never ready).
+void wexo_test_refuse_frames(int count);
+
 #endif

@@ -50,7 +50,9 @@ static volatile sig_atomic_t signal_seen;
 static void on_signal(int) { signal_seen = 1; }
 
 // SIGINT and SIGTERM ask the game to close like the close box does; the handler
-// resets itself, so a second signal ends a game that does not listen.
+// resets itself, so a second signal ends a game that does not listen. Both are
+// unblocked too: a parent may hand them down blocked, and one already pending then
+// arrives here at once.
 void wexo_signals_install(void) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -59,6 +61,18 @@ void wexo_signals_install(void) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+int wexo_quit_requested(WexoWindow *w) {
+  if (signal_seen) return 1;
+  if (!w) return 0;
+  wexo_pump_messages(w);
+  return w->close_posted;
 }
 
 void wexo_signals_remove(void) {
@@ -199,10 +213,9 @@ static void window_destroy(WexoWindow *w) {
   }
   if (w->cursor) SDL_FreeCursor((SDL_Cursor *)w->cursor);
   wexo_log("Window shutdown complete\n");
-  if (open_window == w) {
-    open_window = nullptr;
-    wexo_signals_remove();
-  }
+  // The signal handlers stay: a signal during the rest of the shut-down must not
+  // kill the game before its settings are written.
+  if (open_window == w) open_window = nullptr;
   wexo_window_free(w);
 }
 
@@ -332,8 +345,15 @@ void wexo_gl_close(WexoWindow *w) {
   window_destroy(w);
 }
 
+static int frames_refused;
+void wexo_test_refuse_frames(int count) { frames_refused = count; }
+
 FrameInfo *wexo_gl_begin_frame(WexoWindow *w) {
   if (!w || !w->context || !w->handle) return nullptr;
+  if (frames_refused > 0) {
+    frames_refused--;
+    return nullptr;
+  }
   if (SDL_GetWindowFlags(w->handle) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return nullptr;
   w->frame_lock.lock();
   if (w->suspended) {

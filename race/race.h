@@ -28,10 +28,19 @@ extern int results_final;
 extern float start_position[3];
 extern int false_start_hold;
 
+// The names a rider is built from (texture names may be null: row defaults).
+struct RiderNames {
+  const char *number, *bike, *gear, *helmet, *graphics, *wheels;
+};
+
 // Race set-up's own state.
 extern int force_reload;
 extern int lines_skill;           // -1 none
 extern int race_lineup[RIDER_SLOTS];
+// The demo race_start plays when asked to (set by its caller), or null.
+extern const char *race_demo_file;
+// The shuffled robot rows of the last set-up.
+extern int robot_order[80];
 
 // ---- physics world, created at start-up ----
 extern dWorldID world;
@@ -54,6 +63,11 @@ void world_tick(void);
 void race_start(const int *lineup, int play_demo, int record, int race_ticks, int laps, int skill);
 // Puts the time-trial rider back in front of the lap line.
 void time_trial_restart(void);
+
+// Rebuilds the live standings from the riders' progress.
+void race_results_update(void);
+// Applies the local rider's settings (suspension, gearing, assists) to the bike.
+void bike_setup_apply(Bike *bike);
 
 // Gate progress of one rider (per tick) and its laps done.
 void race_progress_step(Bike *rider);

@@ -5,7 +5,7 @@ BUILD=${VL_BUILD_DIR:-$ROOT/build}
 JOBS=$(nproc 2>/dev/null || echo 4)
 
 VL_PACKAGES=(cmake g++ pkg-config libgtest-dev libbenchmark-dev libode-dev libpng-dev zlib1g-dev libsdl2-dev
-  libgl-dev xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick pngcheck sox openssl gzip
+  libfreetype-dev fonts-dejavu-core libgl-dev xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick pngcheck sox openssl gzip
   clang libclang-rt-14-dev)
 
 vl_install() {

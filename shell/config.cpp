@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -311,7 +312,10 @@ int config_write(void) {
   int ok = 0;
   if (text && tmp && final_name) {
     static Stream out;
-    if (fs_open_in(&out, tmp, "wb")) {
+    // The new file keeps the old one's permission bits; a planted link is never followed.
+    struct stat st;
+    unsigned perm = stat(final_name, &st) == 0 ? (unsigned)(st.st_mode & 0777) : 0644u;
+    if (fs_create_new(&out, tmp, perm)) {
       int len = (int)strlen(text);
       int written = fs_write(&out, text, len);
       int flushed = fs_flush(&out);

@@ -167,6 +167,10 @@ void orbit_step(const float *ch) {
 
 static float rate_from(float a, float a2) { return clampf(wrap_pi(a2 - a) * 128.0f, -2 * (float)M_PI, 2 * (float)M_PI); }
 
+void shell_free_camera_place(const float pos[3]) {
+  for (int k = 0; k < 3; k++) loop.free_cam.pos[k] = pos[k];
+}
+
 void free_camera_step(const float *ch) {
   FreeCamera *c = &loop.free_cam;
   float ty = ch[0] * 3.0f * (float)M_PI / 8.0f;
@@ -423,16 +427,16 @@ double pacing_advance(void) {
     double advance;
     if (!net_online() && shell_opts.lock_fps > 0) {
       double frame = 1.0 / shell_opts.lock_fps;
-      if (elapsed < frame) {
-        double wait = frame - elapsed;
-        wexo_sleep((int64_t)wait, (int32_t)((wait - floor(wait)) * 1e6));
-      }
+      // Slept in pieces of at most one step, so a request to quit ends the wait.
+      for (double wait = frame - elapsed; wait > 0 && !wexo_quit_requested(shell_window());
+           wait = frame - (now_seconds() - loop.last_frame_time))
+        wexo_sleep(0, (int32_t)((wait < STEP ? wait : STEP) * 1e6) + 1);
       now = now_seconds();
       advance = frame;
     } else if (!net_online() && shell_opts.warp) {
       advance = 100 * STEP;
     } else {
-      if (elapsed < STEP) {
+      if (elapsed < STEP && !wexo_quit_requested(shell_window())) {
         double wait = STEP - elapsed;
         wexo_sleep(0, (int32_t)(wait * 1e6) + 1);
         continue;
@@ -570,5 +574,8 @@ void main_loop(WexoWindow *w) {
     if (quit_requested) return;
     loop_frame(w);
     if (loop.window_gone) return;
+    // A close request ends the game after this frame even when no step ran to take
+    // its event (a frame rate so high that steps are rare, or a full event ring).
+    if (wexo_quit_requested(w)) quit_requested = 1;
   }
 }

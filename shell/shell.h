@@ -108,5 +108,7 @@ int shell_startup(int argc, char **argv);
 void main_loop(WexoWindow *w);
 int shell_shutdown(void);
 WexoWindow *shell_window(void);
+// Moves the free camera to pos (race set-up: above the watched bike).
+void shell_free_camera_place(const float pos[3]);
 
 #endif

@@ -291,6 +291,8 @@ static void apply_command_line_settings(void) {
 
 int shell_startup(int argc, char **argv) {
   shell_trace_clear();
+  // From here on SIGINT and SIGTERM end the game through its shut-down.
+  wexo_signals_install();
   signal(SIGPIPE, on_signal_ignore);  // a closed video pipe must not kill the game before its settings are saved
   static char stdout_buf[1 << 16];
   setvbuf(stdout, stdout_buf, _IOFBF, sizeof stdout_buf);
@@ -355,6 +357,7 @@ int shell_startup(int argc, char **argv) {
     if (strcmp(track_list.names[i], want) == 0) cfg_track.current = i;
   snprintf(start_track, sizeof start_track, "%s", shell_opts.track);
 
+  if (wexo_quit_requested(NULL)) return -4;  // signalled before the window: shut down
   if (!open_window()) return 1;
   if (shell_opts.record_audio) {
     record_stream = fs_open(shell_opts.record_audio, "wb");
@@ -369,7 +372,10 @@ int shell_startup(int argc, char **argv) {
   shell_trace("audio");
 
   FrameInfo *fi = NULL;
-  for (int i = 0; i < 162 && !(fi = wexo_gl_begin_frame(main_window)); i++) wexo_sleep(0, 62500);
+  for (int i = 0; i < 162 && !(fi = wexo_gl_begin_frame(main_window)); i++) {
+    if (wexo_quit_requested(main_window)) return -4;
+    wexo_sleep(0, 62500);
+  }
   if (!fi) return -3;  // the window never became ready: orderly shut-down
   shell_trace("first frame");
   gl_setup();
@@ -400,7 +406,9 @@ int shell_startup(int argc, char **argv) {
     // Race set-up takes the demo's track itself; the Track choice stays as chosen above.
     start_track[0] = 0;
     shell_trace("race start");
+    race_demo_file = shell_opts.demo;
     race_start(race_lineup, shell_opts.demo ? 1 : 0, 0, 0, 1000, cfg_skill.current);
+    race_demo_file = NULL;
   }
   shell_opts.demo = NULL;
   menu_screen = shell_opts.server[0] ? -1 : 0;

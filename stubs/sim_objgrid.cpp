@@ -7,6 +7,8 @@
 Bike *objgrid_stub_pairs[64][2];
 int objgrid_stub_pair_count;
 
+void objgrid_insert(int) {}
+int objgrid_rebuild(void) { return 0; }
 void objgrid_collide_rider(Bike *bike) { bike_collide_terrain(bike); }
 int bike_noop(Bike *) { return 0; }
 int bike_collide_bike(Bike *a, Bike *b, int) {

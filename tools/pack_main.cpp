@@ -163,6 +163,8 @@ int main(int argc, char **argv) {
   pack_tracks(&ctx);
   pack_bikes(&ctx);
   pack_sounds(&ctx);
+  pack_fonts(&ctx);
+  pack_startgate(&ctx);
   if (ctx.failed) {
     fprintf(stderr, "vl_packer: the data pack is incomplete\n");
     return 1;

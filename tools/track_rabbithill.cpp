@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/util/util.h"
+#include "race/robot/lines.h"
 #include "tools/pack.h"
+#include "tools/riding_lines.h"
 #include "tools/track_rabbithill.h"
 #include "world/terrain/terrain.h"
 
@@ -537,6 +539,23 @@ void pack_track_rabbithill(PackCtx *ctx) {
       add_decal(t, tr.x[k] - tr.tz[k] * off, tr.z[k] + tr.tx[k] * off, atan2(tr.tx[k], tr.tz[k]), 22.0, 0.6,
                 "@rabbithill/ruts.png");
     }
+  }
+
+  // riding lines for the robots, one file per skill
+  RidingTrack rt;
+  rt.terrain = t;
+  for (const TrackLinePoint &p : tr.line) {
+    rt.cx.push_back(p.x);
+    rt.cz.push_back(p.z);
+    rt.half_width.push_back(p.half_width);
+  }
+  if (!riding_track_gates(&rt, timing_gates_text(tr).c_str())) pack_fail(ctx, "rabbithill: gates for the riding lines");
+  for (int skill = 0; skill < 3; skill++) {
+    riding_lines_build(rt, "rabbithill", skill);
+    std::string name = std::string("rabbithill/") + lines_file_name(skill);
+    const char *path = pack_path(ctx, name.c_str());
+    if (!path || !lines_save_path(path)) pack_fail(ctx, "rabbithill: riding lines");
+    lines_free();
   }
 
   const char *hf = pack_path(ctx, "rabbithill/terrain.hf");

@@ -94,6 +94,11 @@ void fs_close(Stream *s);
 int fs_open_in(Stream *s, const char *name, const char *mode);
 // Opens a real path (no "@" resolution; ".gz" retry for reading modes); 1 or 0.
 int fs_open_path(Stream *s, const char *path, const char *mode);
+// Creates a new file at a real path for writing ("wb"), never through a symbolic link:
+// a file or link already of that name is removed first, and the file is made with
+// O_EXCL and O_NOFOLLOW. The permission bits are perm (0644 for a fresh settings file,
+// the old file's own when it replaces one). 1 or 0 (a folder of that name stays).
+int fs_create_new(Stream *s, const char *path, unsigned perm);
 // Read-only stream over memory that stays owned by the caller and must outlive it; returns 1.
 int fs_open_memory(Stream *s, const void *data, int32_t size);
 // Closes like fs_close but keeps the record (file becomes null); the runtime close result.

@@ -2,6 +2,8 @@
 #ifndef CORE_FILES_LOCAL_H
 #define CORE_FILES_LOCAL_H
 
+#include <stdio.h>
+
 #include "core/files/files.h"
 
 enum {
@@ -32,6 +34,14 @@ int fs_gz_read(Stream *s, void *dst, int count);
 
 // A gzip stream over memory owned by the caller (fuzzing); 1 or 0.
 int fs_open_memory_gz(Stream *s, const void *data, int32_t size);
+
+// Opens a regular file for reading without ever blocking on it: a FIFO, a device or
+// a folder is refused (null), as is anything that fails to open.
+FILE *fs_fopen_read(const char *path, const char *mode);
+
+// Bounds of the file table: loose files in all, and folders per data folder. A walk
+// that reaches one logs a warning and lists no more.
+extern int fs_table_max_files, fs_table_max_folders;
 
 // Largest number of inflated bytes one stream delivers (a guard against gzip bombs).
 extern int64_t fs_gz_max_bytes;

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/files/files_local.h"
 #include "platform/wexo.h"
@@ -21,30 +23,37 @@ static void stream_init(Stream *s, FILE *f, const char *name) {
   snprintf(s->name, sizeof s->name, "%s", name);
 }
 
-// Opens a file for reading, refusing folders (fopen opens them on Linux).
-static FILE *open_file(const char *path, const char *mode) {
-  FILE *f = fopen(path, mode);
-  if (f && fs_mode_reads(mode)) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-      fclose(f);
-      return nullptr;
-    }
+// Reading opens take regular files only. The open itself must not block: a FIFO
+// waits for a writer in open(), so it is opened non-blocking and checked first.
+FILE *fs_fopen_read(const char *path, const char *mode) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
   }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, mode);
+  if (!f) close(fd);
   return f;
+}
+
+static FILE *open_file(const char *path, const char *mode) {
+  return fs_mode_reads(mode) ? fs_fopen_read(path, mode) : fopen(path, mode);
 }
 
 // Copies an existing file to the first free "%s.~%d~" and then opens it with mode.
 static FILE *open_with_backup(const char *path, const char *mode) {
-  FILE *old = fopen(path, "rb");
+  FILE *old = fs_fopen_read(path, "rb");
   if (!old) return open_file(path, mode);
   char backup[FS_PATH_MAX + 16];
   int i;
   for (i = 1; i <= 9999; i++) {
     snprintf(backup, sizeof backup, "%s.~%d~", path, i);
-    FILE *t = fopen(backup, "rb");
-    if (!t) break;
-    fclose(t);
+    struct stat bst;
+    if (lstat(backup, &bst) != 0) break;
   }
   FILE *b = i <= 9999 ? fopen(backup, "wb") : nullptr;
   unsigned char *buf = b ? (unsigned char *)malloc(65536) : nullptr;
@@ -95,6 +104,24 @@ int fs_open_path(Stream *s, const char *path, const char *mode) {
   return 1;
 }
 
+int fs_create_new(Stream *s, const char *path, unsigned perm) {
+  if (!s || !path || strlen(path) >= FS_PATH_MAX) return 0;
+  fs_make_parent_folders(path);
+  struct stat st;
+  if (lstat(path, &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path);
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)(perm & 0777));
+  if (fd < 0) return 0;
+  fchmod(fd, (mode_t)(perm & 0777));  // exactly these bits, whatever the umask
+  FILE *f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(path);
+    return 0;
+  }
+  stream_init(s, f, path);
+  return 1;
+}
+
 int fs_open_in(Stream *s, const char *name, const char *mode) {
   if (!s || !name || !mode) return 0;
   fs_build_table();
@@ -115,7 +142,7 @@ int fs_open_in(Stream *s, const char *name, const char *mode) {
   int gz = 0;
   const FileEntry *row = fs_table_find(rel, &gz);
   if (!row) return 0;
-  FILE *f = fopen(row->path, "rb");
+  FILE *f = fs_fopen_read(row->path, "rb");
   if (!f) return 0;
   if (fseek(f, row->offset, SEEK_SET) != 0) {
     fclose(f);

@@ -1,6 +1,7 @@
 // The data file table: every loose file of the data folders and every member of
 // their ".saf" archives, sorted by name and then priority, built once per run.
 #include <dirent.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -8,19 +9,65 @@
 
 #include "core/files/files_local.h"
 #include "core/util/util.h"
+#include "platform/wexo.h"
 
 static GrowVec table;
 static int table_built;
 static const char **name_list;
 static const char *const empty_list[1] = {nullptr};
 
-// Folders on the way down, to stop symbolic links from looping.
-struct ScanAncestor {
-  dev_t dev;
-  ino_t ino;
-  const ScanAncestor *up;
+int fs_table_max_files = 262144;
+int fs_table_max_folders = 65536;
+
+// One walk of a data folder. Every real folder (device and inode) is scanned once,
+// whatever path reaches it, so links that fan out or loop cost nothing; the number
+// of folders and of files is bounded, so a link to "/" ends in a logged warning.
+struct ScanWalk {
+  uint64_t *seen;  // open-addressed set of (dev, ino) keys; 0 marks a free slot
+  size_t cap, used;
+  int folders, index;
+  size_t root_len;
+  int folders_full, files_full;
 };
 enum { SCAN_MAX_DEPTH = 64 };
+
+static uint64_t dir_key(const struct stat *st) {
+  uint64_t k = (uint64_t)st->st_ino * 0x9E3779B97F4A7C15ull ^ ((uint64_t)st->st_dev << 1);
+  return k ? k : 1;
+}
+
+static size_t slot_of(uint64_t k, size_t cap) { return (size_t)((k ^ (k >> 29)) & (cap - 1)); }
+
+// 1 when the folder is new to this walk (and is now marked), 0 when seen or no memory.
+// Keys are kept with their dev and ino beside them so that equal hashes never merge.
+static int mark_folder(ScanWalk *w, const struct stat *st) {
+  if (w->used * 2 >= w->cap) {
+    size_t cap = w->cap ? w->cap * 2 : 256;
+    uint64_t *t = (uint64_t *)calloc(cap * 3, sizeof(uint64_t));
+    if (!t) return 0;
+    for (size_t i = 0; i < w->cap; i++) {
+      uint64_t k = w->seen[i * 3];
+      if (!k) continue;
+      size_t at = slot_of(k, cap);
+      while (t[at * 3]) at = (at + 1) & (cap - 1);
+      memcpy(&t[at * 3], &w->seen[i * 3], 3 * sizeof(uint64_t));
+    }
+    free(w->seen);
+    w->seen = t;
+    w->cap = cap;
+  }
+  uint64_t k = dir_key(st), dev = (uint64_t)st->st_dev, ino = (uint64_t)st->st_ino;
+  size_t at = slot_of(k, w->cap);
+  for (; w->seen[at * 3]; at = (at + 1) & (w->cap - 1))
+    if (w->seen[at * 3] == k && w->seen[at * 3 + 1] == dev && w->seen[at * 3 + 2] == ino) return 0;
+  w->seen[at * 3] = k;
+  w->seen[at * 3 + 1] = dev;
+  w->seen[at * 3 + 2] = ino;
+  w->used++;
+  return 1;
+}
+
+static FileEntry *rows(void) { return (FileEntry *)table.data; }
 
 static int table_cmp(const void *a, const void *b) {
   const FileEntry *x = (const FileEntry *)a, *y = (const FileEntry *)b;
@@ -29,10 +76,7 @@ static int table_cmp(const void *a, const void *b) {
   return (x->priority > y->priority) - (x->priority < y->priority);
 }
 
-static FileEntry *rows(void) { return (FileEntry *)table.data; }
-
-static void scan_dir(const char *folder, size_t root_len, int index, const ScanAncestor *up,
-                     int depth) {
+static void scan_dir(ScanWalk *w, const char *folder, int depth) {
   DIR *d = opendir(folder);
   if (!d) return;
   size_t flen = strlen(folder);
@@ -40,6 +84,7 @@ static void scan_dir(const char *folder, size_t root_len, int index, const ScanA
   struct dirent *e;
   while ((e = readdir(d)) != nullptr) {
     if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    if (w->files_full) break;
     size_t nlen = strlen(e->d_name);
     char *path = (char *)malloc(flen + 1 + nlen + 1);
     if (!path) break;
@@ -52,26 +97,36 @@ static void scan_dir(const char *folder, size_t root_len, int index, const ScanA
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
-      int loop = depth >= SCAN_MAX_DEPTH;
-      for (const ScanAncestor *a = up; a && !loop; a = a->up)
-        loop = a->dev == st.st_dev && a->ino == st.st_ino;
-      if (!loop) {
-        ScanAncestor here = {st.st_dev, st.st_ino, up};
-        scan_dir(path, root_len, index, &here, depth + 1);
+      if (depth < SCAN_MAX_DEPTH && mark_folder(w, &st)) {
+        if (w->folders >= fs_table_max_folders) {
+          if (!w->folders_full)
+            wexo_log("Data folder %.900s: more than %d folders, the rest are not scanned\n",
+                     fs_data_dir(w->index), fs_table_max_folders);
+          w->folders_full = 1;
+        } else {
+          w->folders++;
+          scan_dir(w, path, depth + 1);
+        }
       }
       free(path);
       continue;
     }
-    if (!S_ISREG(st.st_mode) || strlen(path) <= root_len) {
+    if (!S_ISREG(st.st_mode) || strlen(path) <= w->root_len) {
       free(path);
       continue;
     }
+    if (table.count >= fs_table_max_files) {
+      wexo_log("Data files: more than %d, the rest are not listed\n", fs_table_max_files);
+      w->files_full = 1;
+      free(path);
+      break;
+    }
     FileEntry row;
     row.path = path;
-    row.name = path + root_len;
+    row.name = path + w->root_len;
     row.offset = 0;
     row.size = st.st_size > 2147483647 ? 2147483647 : (int32_t)st.st_size;
-    row.priority = index;
+    row.priority = w->index;
     if (!growvec_append(&table, &row)) free(path);
   }
   closedir(d);
@@ -79,9 +134,14 @@ static void scan_dir(const char *folder, size_t root_len, int index, const ScanA
 
 static void scan_root(const char *folder, int index) {
   struct stat st;
-  if (stat(folder, &st) != 0) return;
-  ScanAncestor root = {st.st_dev, st.st_ino, nullptr};
-  scan_dir(folder, strlen(folder), index, &root, 0);
+  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  ScanWalk w;
+  memset(&w, 0, sizeof w);
+  w.index = index;
+  w.root_len = strlen(folder);
+  mark_folder(&w, &st);
+  scan_dir(&w, folder, 0);
+  free(w.seen);
 }
 
 // Heap copy of the name with runs of "/" collapsed.

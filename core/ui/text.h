@@ -13,11 +13,23 @@ struct Font {
   float advance[256];      // glyph width in line heights; 2/3 without a glyph
 };
 
-// Loads the main font and the two digit fonts (after the GL context exists).
+// The main font ("@font.png", "!" to "~", a GL texture; its pixels are freed) and the two
+// digit fonts ("@numbers.png", "@numbers-condensed.png", "0" to "9", pixels only). Built
+// once at start-up and never freed.
+extern Font font_main, font_numbers, font_numbers_condensed;
+
+// Loads the main font and the two digit fonts (after the GL context exists; without one the
+// main font keeps its layout for measuring but has no texture).
 void fonts_load(void);
 // Builds one font from an image and the characters of its cells in order; a missing
 // image leaves the font empty (texts then draw nothing, advances stay 2/3).
 void font_load(Font *font, const char *image_name, const char *chars);
+// Lays out the cells of an RGBA image (level 0 of w x h at pixels) for the characters, as
+// font_load does after reading: pixel (0, 0) is the separator colour; glyph rows start at
+// separators in column 0, cells end at separators on a row's top line. Then column 0 and the
+// separators become transparent white. Sets the font's rectangles, advances, size and
+// pixels (the buffer is not copied); the mip levels are the caller's.
+void font_layout(Font *font, uint8_t *pixels, int w, int h, const char *chars);
 // Advance width of the text's last line, in units.
 float text_width(const char *text);
 // Draws with the main font at the current transform; each new line one unit lower.

@@ -2,6 +2,14 @@
 #ifndef RACE_NET_H
 #define RACE_NET_H
 
+struct RiderNames;
+
+// The race the server announced: its track folder (0 when none), its drop tick,
+// and the rider texts of a slot (0 when none).
+int net_race_track(char *out, int size);
+int net_race_drop_tick(void);
+int net_rider_texts(int slot, RiderNames *out);
+
 // One network step per fixed step.
 void net_pump(void);
 // Nonzero while the client has a socket (online).
@@ -14,6 +22,8 @@ int net_local_slot(void);
 int net_race_slot(void);
 // Tick of the last state received for a slot.
 int net_last_state_tick(int slot);
+// Nonzero once the race server has forbidden arcade physics ("no_arcade").
+int net_arcade_forbidden(void);
 // Sets the server address and password for connecting.
 void net_set_server(const char *server, const char *password);
 // Sends the disconnect datagram when a socket is open; closes the socket;

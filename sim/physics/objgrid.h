@@ -4,6 +4,10 @@
 
 struct Bike;
 
+// Adds object (statue) i to every grid cell its bounding square covers.
+void objgrid_insert(int i);
+// Empties every cell and inserts every statue in index order; returns 0.
+int objgrid_rebuild(void);
 // Terrain contacts and track objects for one bike, this tick.
 void objgrid_collide_rider(Bike *bike);
 // A rider that collides with nothing; returns 0.

@@ -29,6 +29,10 @@ expect 1 "Bad arg for --chase-center" --chase-center 1,2
 expect 1 "Bad arg for --detail" --detail=0
 expect 1 "Bad arg for --erode" --erode nan
 expect 1 "Bad arg for --depth" --depth 256
+# Frame rates that would sleep for minutes a frame or never run a step.
+expect 1 "Bad arg for --lock-fps" --lock-fps 1e308
+expect 1 "Bad arg for --lock-fps" --lock-fps 0.001
+expect 1 "Bad arg for --lock-fps" --lock-fps=1e-30
 # "--" ends the options: what follows is the one demo file, so a second is too many.
 expect 1 "Too many files!" -- --fugly --nosound
 

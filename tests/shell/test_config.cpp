@@ -508,6 +508,46 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
   EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
 }
 
+// A "config.tmp" planted as a link is never followed: what it points at stays, and the
+// new file keeps the old one's permission bits.
+TEST_F(Config, PlantedTemporaryLinkIsNotFollowed) {
+  write_file(root + "/victim", "precious\n");
+  ASSERT_EQ(symlink((root + "/victim").c_str(), (home + "config.tmp").c_str()), 0);
+  write_file(home + "config", "xres=1111\n");
+  ASSERT_EQ(chmod((home + "config").c_str(), 0600), 0);
+  cfg_xres = 2222;
+  ASSERT_EQ(config_write(), 1);
+  EXPECT_EQ(read_file(root + "/victim"), "precious\n");
+  EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(lstat((home + "config").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(lstat((home + "config.tmp").c_str(), &st), 0);
+  // A first file gets the usual bits, whatever the umask says.
+  unlink((home + "config").c_str());
+  mode_t old = umask(077);
+  ASSERT_EQ(config_write(), 1);
+  umask(old);
+  ASSERT_EQ(stat((home + "config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// A settings file that is a FIFO is not read (the open would wait for a writer).
+TEST_F(Config, FifoSettingsFileIsSkipped) {
+  ASSERT_EQ(mkfifo((home + "config").c_str(), 0666), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(5);
+    config_read();
+    _exit(cfg_xres == 640 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "reading the settings blocked";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(Config, FirstWriteMakesTheHomeFolder) {
   ASSERT_EQ(rmdir(home.c_str()), 0);
   EXPECT_EQ(config_write(), 1);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <deque>
 
 #include "platform/wexo.h"
 #include "platform/wexo_test.h"
+#include "platform/platform_local.h"
 #include "race/race.h"
 #include "shell/config.h"
 #include "shell/loop_local.h"
@@ -93,6 +96,59 @@ TEST_F(Loop, LockFpsAdvancesExactly) {
   virtual_us += 1000;
   pacing_advance();
   EXPECT_DOUBLE_EQ(loop.target, 0.04);
+}
+
+// A signal that arrives during a long locked frame ends the wait at the next piece of
+// sleep, not at the frame's end.
+int sleeps_until_signal;
+int64_t slept_us;
+void signalling_sleep(int64_t s, int32_t us) {
+  virtual_us += s * 1000000 + us;
+  slept_us += s * 1000000 + us;
+  if (--sleeps_until_signal == 0) raise(SIGTERM);
+}
+
+TEST_F(Loop, NoSleepOutlastsAPendingQuit) {
+  wexo_signals_install();
+  wexo_set_clock_hooks(fake_clock, signalling_sleep);
+  shell_opts.lock_fps = 1;  // a whole second a frame
+  sleeps_until_signal = 3;
+  slept_us = 0;
+  virtual_us += 1000;
+  pacing_advance();
+  EXPECT_LE(slept_us, 3 * 7813 + 10);
+  EXPECT_DOUBLE_EQ(loop.target, 1.0);  // the frame still advances as locked
+  // Signalled already: the next frame does not sleep at all.
+  slept_us = 0;
+  pacing_advance();
+  EXPECT_EQ(slept_us, 0);
+  wexo_signal_take();
+}
+
+// At a frame rate where most frames run no step, the close request still ends the
+// loop after the frame it came in.
+int guard_sleeps;
+void guarded_sleep(int64_t s, int32_t us) {
+  signalling_sleep(s, us);
+  if (++guard_sleeps > 100000) quit_requested = 1;  // a loop that never sees the request
+}
+
+TEST_F(Loop, QuitIsHonouredInAFrameWithoutSteps) {
+  wexo_signals_install();
+  wexo_set_clock_hooks(fake_clock, guarded_sleep);
+  shell_opts.lock_fps = 1000;
+  sleeps_until_signal = 1;
+  guard_sleeps = 0;
+  quit_requested = 0;
+  loop.simulated = 1.0 / 128.0;  // one step ahead of the target: this frame runs none
+  double before = loop.simulated;
+  main_loop(nullptr);
+  int frames = 0;
+  for (int h : frame_histogram) frames += h;
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(loop.simulated, before);  // no step ran
+  quit_requested = 0;
+  wexo_signal_take();
 }
 
 TEST_F(Loop, EventIsHandledInTheStepItsStampFallsIn) {

@@ -12,6 +12,7 @@
 
 #include "core/files/files_local.h"
 #include "platform/wexo.h"
+#include "platform/wexo_test.h"
 #include "shell/config.h"
 #include "shell/loop_local.h"
 #include "shell/shell.h"
@@ -60,6 +61,32 @@ TEST(Startup, RunsInOrderAndSavesTheCommandLineWidth) {
   std::string log = slurp(std::string(home) + "/Vorlane/lastlog.txt");
   EXPECT_NE(log.find("Deallocating bikes"), std::string::npos);
   EXPECT_EQ(log.find("Can't find game data"), std::string::npos);
+}
+
+// A window that never becomes ready: an orderly shut-down (settings saved), and the
+// exit code of a failed start.
+void no_sleep(int64_t, int32_t) {}
+TEST(Startup, WindowNeverReadyIsAFailedStart) {
+  char home[] = "/tmp/vl_homeXXXXXX";
+  ASSERT_TRUE(mkdtemp(home));
+  setenv("XDG_DATA_HOME", home, 1);
+  setenv("VL_HOME", VL_GAME_DIR, 1);
+  setenv("VL_NO_DIALOGS", "1", 1);
+  fs_reset();
+  std::vector<std::string> args = {"vorlane", "--nosound", "--width=720"};
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(&a[0]);
+  wexo_test_refuse_frames(1000);
+  wexo_set_clock_hooks(nullptr, no_sleep);
+  int rc = shell_main((int)argv.size(), argv.data());
+  wexo_set_clock_hooks(nullptr, nullptr);
+  wexo_test_refuse_frames(0);
+  std::string trace = shell_trace_text();
+  if (trace.find("audio") == std::string::npos) GTEST_SKIP() << "no display for the window";
+  EXPECT_EQ(trace.find("first frame"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("config write"), std::string::npos) << trace;
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(slurp(std::string(home) + "/Vorlane/config").find("xres=720\n"), std::string::npos);
 }
 
 TEST(Startup, NoGameDataIsAFailure) {

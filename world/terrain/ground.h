@@ -18,7 +18,17 @@ void ground_create_textures(Terrain *t);
 unsigned ground_framebuffer_create(Terrain *t);
 // Deletes every GL object those made (tile textures stay with their cache).
 void ground_free_textures(Terrain *t);
-// Rebuilds up to count flagged low-detail textures (0 = all).
+// Rebuilds up to count flagged low-detail textures (0 = all); methods 2 and 3.
 void ground_update_shading_textures(Terrain *t, int count);
+// Once per frame after the scene stored the camera: composes the flagged
+// shading blocks and at most one window texture (missing first, then the one
+// flagged longest ago), rotating the windows as the camera moves.
+void ground_update_textures(Terrain *t);
+// Composes size x size tile-map entries from (x, z) into the target texture
+// with the record's render method. 1 when the target holds the result.
+int ground_compose_texture(Terrain *t, unsigned target, int x, int z, int size);
+// A D x D checkerboard texture (cell texels, brightness 0..255) with mips, or 0
+// without a GL context.
+unsigned ground_make_placeholder(Terrain *t, int cell, int brightness);
 
 #endif

@@ -1,5 +1,6 @@
 // The file table: loose files, ".saf" archives, priorities and "@" resolution.
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files_fixture.h"
@@ -140,10 +141,11 @@ TEST_F(FilesTest, NestedFoldersAndSymlinkLoop) {
   ASSERT_EQ(symlink("..", (data + "tracks/mx1/up").c_str()), 0);  // a loop
   ASSERT_EQ(symlink((data + "tracks").c_str(), (data + "again").c_str()), 0);
   auto names = listed();
-  EXPECT_NE(std::find(names.begin(), names.end(), "tracks/mx1/terrain.hf"), names.end());
-  // A link to a folder outside the loop is followed once.
-  EXPECT_NE(std::find(names.begin(), names.end(), "again/mx1/terrain.hf"), names.end());
-  EXPECT_LT(names.size(), 20u);
+  // The real folder is scanned once, under the first path that reaches it.
+  int found = 0;
+  for (const std::string &n : names) found += n == "tracks/mx1/terrain.hf" || n == "again/mx1/terrain.hf";
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(names.size(), 1u);
 }
 
 TEST_F(FilesTest, WritesGoHomeWithFoldersMadeNeverEscape) {
@@ -176,4 +178,81 @@ TEST_F(FilesTest, FolderIsNotAFile) {
   mkdir((data + "tracks").c_str(), 0777);
   EXPECT_EQ(fs_open("@tracks", "rb"), nullptr);
   EXPECT_EQ(fs_open((data + "tracks").c_str(), "rb"), nullptr);
+}
+
+// Links that fan out (every folder holds two links to the next) reach 2^24 paths; each
+// real folder is scanned once, so every real file is listed once.
+TEST_F(FilesTest, SymlinkFanOutScansEachFolderOnce) {
+  const int levels = 24;
+  std::string deep = root + "/deep/";
+  mkdir(deep.c_str(), 0777);
+  for (int i = 0; i <= levels; i++) {
+    std::string d = (i == 0 ? data : deep) + "d" + std::to_string(i);
+    mkdir(d.c_str(), 0777);
+    write_file(d + "/f" + std::to_string(i), "x");
+    if (i < levels) {
+      std::string next = deep + "d" + std::to_string(i + 1);
+      ASSERT_EQ(symlink(next.c_str(), (d + "/a").c_str()), 0);
+      ASSERT_EQ(symlink(next.c_str(), (d + "/b").c_str()), 0);
+    }
+  }
+  // A second route into the middle of the chain changes nothing.
+  ASSERT_EQ(symlink((deep + "d12").c_str(), (data + "mid").c_str()), 0);
+  int n = 0;
+  const FileEntry *r = fs_table_rows(&n);
+  std::vector<int> seen(levels + 1, 0);
+  for (int i = 0; i < n; i++) {
+    const char *base = strrchr(r[i].name, '/');
+    ASSERT_NE(base, nullptr) << r[i].name;
+    ASSERT_EQ(base[1], 'f') << r[i].name;
+    seen[atoi(base + 2)]++;
+  }
+  for (int i = 0; i <= levels; i++) EXPECT_EQ(seen[i], 1) << "f" << i;
+  EXPECT_EQ(n, levels + 1);
+}
+
+// A link to the whole system stops at the table's bounds.
+TEST_F(FilesTest, LinkToRootStopsAtTheBounds) {
+  int files = fs_table_max_files, folders = fs_table_max_folders;
+  fs_table_max_files = 300;
+  fs_table_max_folders = 40;
+  ASSERT_EQ(symlink("/", (data + "everything").c_str()), 0);
+  int n = 0;
+  fs_table_rows(&n);
+  EXPECT_LE(n, 300);
+  fs_reset();
+  // The file bound is exact: 30 files, 10 listed.
+  run("rm -f '" + data + "everything'");
+  for (int i = 0; i < 30; i++) write_file(data + "many/" + std::to_string(i), "x");
+  fs_table_max_files = 10;
+  fs_table_rows(&n);
+  EXPECT_EQ(n, 10);
+  fs_table_max_files = files;
+  fs_table_max_folders = folders;
+}
+
+// Only regular files are opened for reading: a FIFO would block the open until a
+// writer came, a device would give endless data. Run in a child that an alarm ends,
+// so a blocking open fails the test instead of hanging it.
+TEST_F(FilesTest, FifosAndDevicesAreNotRead) {
+  ASSERT_EQ(mkfifo((data + "config").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", (data + "zero.saf").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (data + "zero.txt").c_str()), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(5);
+    int bad = 0;
+    Stream s;
+    if (fs_open_in(&s, "@config", "rb")) bad |= 1;
+    if (fs_open_in(&s, (data + "config").c_str(), "rb")) bad |= 2;
+    if (fs_open_in(&s, "@zero.txt", "rb")) bad |= 4;
+    if (fs_open_in(&s, "/dev/zero", "rb")) bad |= 8;
+    for (const char *const *p = fs_list_files(); *p; p++)
+      if (!strcmp(*p, "config") || !strncmp(*p, "zero", 4)) bad |= 16;
+    _exit(bad);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the open blocked";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -245,6 +245,8 @@ TEST_F(Physics, DeeplyNegativeContactTimerWidensTheDabWindow) {
     bikes[k]->contact_timer = cases[k].timer;
     bikes[k]->throttle = 0.0f;
     for (int i = 0; i < BIKE_BODY_COUNT; i++) dBodySetLinearVel(bikes[k]->body[i], 0, 0, -50);
+    // already moving for a while: the rider feels no sudden acceleration
+    for (int t = 0; t < 4; t++) bikes[k]->rider_vel_ring[t][2] = -50.0f;
     bike_physics_step(bikes[k], 1);
   }
   dWorldStep(world, 1.0 / 128.0);

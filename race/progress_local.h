@@ -1,0 +1,20 @@
+// Race progress state shared by the progress and standings files.
+#ifndef RACE_PROGRESS_LOCAL_H
+#define RACE_PROGRESS_LOCAL_H
+
+struct Bike;
+
+// The riding-line side of progress (progress_lines.cpp).
+// A failure was noticed on a robot: charge the lines it picked for the section.
+void progress_robot_failure(Bike *b);
+// Position p, a section end, was just passed at search offset `offset`.
+void progress_section_end_human(Bike *b, int p, int offset);
+void progress_section_end_robot(Bike *b, int p);
+// A robot that has just finished slows down along its line.
+void progress_robot_finished(Bike *b);
+
+// From the robot code: where a robot is along its followed line (integer part: the
+// first point ahead of it).
+float autopilot_line_progress(Bike *rider);
+
+#endif

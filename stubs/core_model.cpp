@@ -1,0 +1,4 @@
+// Stand-in: the model cache.
+#include "core/model/model.h"
+int model_generation;
+void model_purge(void) {}

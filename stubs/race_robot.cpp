@@ -1,3 +1,0 @@
-// Stand-in: robot riders.
-#include "race/robot/autopilot.h"
-void autopilot_step(Bike *) {}
