@@ -61,8 +61,15 @@ void fake_reset(AudioSink *s) {
 }
 void fake_close(AudioSink *) {}
 
+// The virtual clock stops once the watched sink has been reset three times, so a test
+// thread that is slow to look sees the clock as it was then.
 std::atomic<int64_t> virtual_ms{0};
+FakeSink *watched;
 void fake_sleep(int ms) {
+  if (watched && watched->resets >= 3) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
   virtual_ms += ms;
   std::this_thread::yield();
 }
@@ -82,6 +89,7 @@ TEST(AudioWaveout, StalledDeviceTimesOutAboutOnceASecond) {
   platform_test_log();
   FakeSink sink;
   fake_sink_init(&sink);
+  watched = &sink;
   WaveoutConfig c = {22050, 16, 125, &sink.base, fake_sleep};
   AudioDevice *d = wexo_waveout_open_with(&c);
   ASSERT_TRUE(d);
@@ -90,9 +98,9 @@ TEST(AudioWaveout, StalledDeviceTimesOutAboutOnceASecond) {
   int64_t ms = virtual_ms.load();
   wexo_audio_close(d);  // not current: the front ignores it
   wexo_waveout_driver.close(d);
+  watched = nullptr;
   // Each time-out waits 1005 virtual ms (67 sleeps of 15 ms) and resets the device.
-  EXPECT_GE(ms, 3 * 1005);
-  EXPECT_LT(ms, 4 * 1005 + 15);
+  EXPECT_EQ(ms, 3 * 1005);
   std::string log = platform_test_log();
   EXPECT_GE(count_of(log, "Audio thread: Timeout on fragment"), 3);
   EXPECT_NE(log.find("Audio thread: Timeout on fragment 8\n"), std::string::npos);
