@@ -15,6 +15,10 @@ const double kPi = 3.14159265358979323846;
 const double kFrameHeight = 2.0;  // frame body above the ground, feet
 const double kDt = 0.25;          // one point every 32 ticks
 const float kLaneFraction[] = {0.0f, -0.3f, 0.3f, -0.6f, 0.6f};
+// Recorded times are the modelled ones with a margin: robots ride a little
+// slower than the model, and the times they really ride should improve on the
+// seed statistics when the lines are learned, not worsen them.
+const double kTimeMargin = 1.1;
 const int kLanes = 5;
 
 struct Skill {
@@ -316,7 +320,7 @@ void riding_lines_build(const RidingTrack &t, const char *folder, int skill) {
     for (const Section &sec : sections) {
       double secs = 0;
       pts[ln][sec.row] = sample(twice, t.terrain, twice.d[sec.start], twice.d[sec.end], &secs);
-      ticks[ln][sec.row] = (int)lround(secs * 128.0);
+      ticks[ln][sec.row] = (int)lround(secs * 128.0 * kTimeMargin);
     }
   }
   for (const Section &sec : sections) {
@@ -358,7 +362,7 @@ void riding_lines_build(const RidingTrack &t, const char *folder, int skill) {
     for (int q = 0; q < n; q++) p.speed[q] = fmin(p.speed[q], lanes[lane].speed[L.wrap(kstart + q)]);
     double secs = 0;
     std::vector<LinePoint> line = sample(p, t.terrain, 0.0, p.d[n - 1], &secs);
-    int st = (int)lround(secs * 128.0);
+    int st = (int)lround(secs * 128.0 * kTimeMargin);
     store(0, (int)g, line, st, st + ticks[lane][s0.next_row]);
   }
 }

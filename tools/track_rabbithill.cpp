@@ -15,6 +15,7 @@
 
 #include "core/util/util.h"
 #include "race/robot/lines.h"
+#include "tools/ground_tiles.h"
 #include "tools/pack.h"
 #include "tools/riding_lines.h"
 #include "tools/track_rabbithill.h"
@@ -284,17 +285,32 @@ double ground_height(const Track &t, double x, double z) {
   return track_h * (1.0 - w) + base_height(x, z) * w;
 }
 
-// Tile of a tile-map entry: 0 grass, 1 dirt, 2 hard-packed dirt on the racing line.
-int ground_tile(const Track &t, double x, double z) {
+// Ground material at a point: hard-pack on the racing line, dirt over the ridden
+// width and the berms, a band of loam along the shoulders, a sand patch in the
+// infield, grass elsewhere.
+int ground_material_at(const Track &t, double x, double z) {
   Near n = nearest(t, x, z);
   double q = n.kappa >= 0 ? -n.d : n.d;
   double e = fabs(n.d) - n.hw;
   if (e <= 2.0 || (q > 0 && n.berm > 1.0 && e <= 7.0)) {
     int pad = n.hw > kHalfWidth + 1.0;
-    if (!pad && fabs(n.d) < 0.35 * n.hw) return 2;
-    return 1;
+    if (!pad && fabs(n.d) < 0.35 * n.hw) return GM_HARDPACK;
+    return GM_DIRT;
   }
-  return 0;
+  if (e <= 9.0) return GM_LOAM;
+  double sx = x - 470.0, sz = z - 330.0;
+  double r = 46.0 + 9.0 * sin(3.0 * atan2(sz, sx) + 0.5) + 5.0 * sin(5.0 * atan2(sz, sx));
+  if (sx * sx + sz * sz < r * r) return GM_SAND;
+  return GM_GRASS;
+}
+
+// Tile of a tile-map entry from the materials at its four corners: a base tile,
+// or the transition tile that blends two of them.
+int ground_tile(const Track &t, int i, int j) {
+  int corner[4];
+  for (int k = 0; k < 4; k++)
+    corner[k] = ground_material_at(t, (2 * (i + (k & 1))) * kSpacing, (2 * (j + (k >> 1))) * kSpacing);
+  return ground_entry_tile(corner);
 }
 
 uint32_t hash32(uint32_t a) {
@@ -317,30 +333,8 @@ double noise64(int x, int y, int cell, uint32_t seed) {
   return a + (b - a) * sy;
 }
 
-void tile_image(uint8_t *px, const double base[3], const double var[3], uint32_t seed, int speckle) {
-  for (int y = 0; y < 64; y++)
-    for (int x = 0; x < 64; x++) {
-      double n = 0.5 * noise64(x, y, 16, seed) + 0.3 * noise64(x, y, 8, seed + 1) + 0.2 * noise64(x, y, 4, seed + 2);
-      double sp = speckle ? ((hash32((uint32_t)(x * 64 + y) ^ seed) & 255) / 255.0) : 0.5;
-      for (int c = 0; c < 3; c++) {
-        double v = base[c] + var[c] * (n - 0.5) * 2.0 + (speckle ? var[c] * 0.6 * (sp - 0.5) : 0.0);
-        px[(y * 64 + x) * 3 + c] = (uint8_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
-      }
-    }
-}
-
 void write_tiles(PackCtx *ctx) {
-  std::vector<uint8_t> px(64 * 64 * 3);
-  const double grass[3] = {72, 118, 46}, grass_v[3] = {18, 26, 12};
-  tile_image(px.data(), grass, grass_v, 11, 1);
-  pack_write_png(ctx, "rabbithill/grass.png", px.data(), 64, 64, 3, nullptr);
-  const double dirt[3] = {128, 94, 62}, dirt_v[3] = {20, 16, 12};
-  tile_image(px.data(), dirt, dirt_v, 23, 1);
-  pack_write_png(ctx, "rabbithill/dirt.png", px.data(), 64, 64, 3, nullptr);
-  const double hard[3] = {104, 76, 50}, hard_v[3] = {12, 10, 8};
-  tile_image(px.data(), hard, hard_v, 37, 0);
-  pack_write_png(ctx, "rabbithill/dirt-alt1.png", px.data(), 64, 64, 3, nullptr);
-
+  pack_ground_tiles(ctx, "rabbithill");
   // decal images: a white start line, a chequered finish line, berm ruts
   std::vector<uint8_t> rgba(64 * 16 * 4);
   for (int y = 0; y < 16; y++)
@@ -371,25 +365,25 @@ void write_tiles(PackCtx *ctx) {
   pack_write_png(ctx, "rabbithill/ruts.png", ruts.data(), 64, 64, 4, nullptr);
 }
 
-const char kTileinfo[] =
-    "texture @rabbithill/grass.png\n"
-    "friction 0.9 0\n"
-    "friction 0.75 60\n"
-    "roll_resist 7 20 0\n"
-    "roost count=4 dig=0.4 size=0.2 r=70 g=110 b=40 fade_a=-200\n"
-    "addtile\n"
-    "texture @rabbithill/dirt.png\n"
-    "friction 1.1 0\n"
-    "friction 0.95 60\n"
-    "roll_resist 4 14 0\n"
-    "roost count=10 dig=1 size=0.25 r=120 g=90 b=60\n"
-    "addtile\n"
-    "texture @rabbithill/dirt-alt1.png\n"
-    "friction 1.2 0\n"
-    "friction 1.0 60\n"
-    "roll_resist 3.5 12 0\n"
-    "roost count=6 dig=0.6 r=100 g=75 b=50\n"
-    "addtile\n";
+// Tile physics by material; a transition tile rides like the material it mostly is.
+const char *const kMaterialInfo[GM_COUNT] = {
+    "friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\n"
+    "roost count=4 dig=0.4 size=0.2 r=70 g=110 b=40 fade_a=-200\n",
+    "friction 1.1 0\nfriction 0.95 60\nroll_resist 4 14 0\nroost count=10 dig=1 size=0.25 r=120 g=90 b=60\n",
+    "friction 1.2 0\nfriction 1.0 60\nroll_resist 3.5 12 0\nroost count=6 dig=0.6 r=100 g=75 b=50\n",
+    "friction 1.05 0\nfriction 0.9 60\nroll_resist 5 16 0\nroost count=8 dig=0.9 size=0.22 r=80 g=60 b=40\n",
+    "friction 0.8 0\nfriction 0.7 60\nroll_resist 9 26 0\nroost count=12 dig=1.2 size=0.15 r=215 g=190 b=140\n",
+};
+
+std::string tileinfo_text() {
+  std::string out;
+  for (int tile = 0; tile < ground_tile_count(); tile++) {
+    out += std::string("texture @rabbithill/") + ground_tile_name(tile) + "\n";
+    out += kMaterialInfo[ground_tile_material(tile)];
+    out += "addtile\n";
+  }
+  return out;
+}
 
 void add_decal(Terrain *t, double x, double z, double angle, double size, double aspect, const char *name) {
   Decal d;
@@ -489,7 +483,7 @@ void pack_track_rabbithill(PackCtx *ctx) {
   if (closest_approach(tr) < 2.0 * (kShoulder + 6.0)) pack_fail(ctx, "rabbithill: track parts too close");
 
   pack_write_text(ctx, "rabbithill/desc", "Rabbit Hill\n");
-  pack_write_text(ctx, "rabbithill/tileinfo", kTileinfo);
+  pack_write_text(ctx, "rabbithill/tileinfo", tileinfo_text().c_str());
   pack_write_text(ctx, "rabbithill/timing_gates", timing_gates_text(tr).c_str());
   write_tiles(ctx);
 
@@ -513,7 +507,7 @@ void pack_track_rabbithill(PackCtx *ctx) {
     for (int i = 0; i < kN; i++) t->heights[j * kN + i] = (float)ground_height(tr, i * kSpacing, j * kSpacing);
   for (int j = 0; j < kR; j++)
     for (int i = 0; i < kR; i++)
-      t->tile_map[j * kR + i] = (uint8_t)ground_tile(tr, (2 * i + 1) * kSpacing, (2 * j + 1) * kSpacing);
+      t->tile_map[j * kR + i] = (uint8_t)ground_tile(tr, i, j);
   const float *sun = rabbithill_sun, *colour = rabbithill_sun_colour, *ambient = rabbithill_ambient;
   cast_shadows(t, sun);
   std::vector<uint8_t> pgm((size_t)kN * kN);

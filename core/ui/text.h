@@ -27,8 +27,9 @@ void font_load(Font *font, const char *image_name, const char *chars);
 // Lays out the cells of an RGBA image (level 0 of w x h at pixels) for the characters, as
 // font_load does after reading: pixel (0, 0) is the separator colour; glyph rows start at
 // separators in column 0, cells end at separators on a row's top line. Then column 0 and the
-// separators become transparent white. Sets the font's rectangles, advances, size and
-// pixels (the buffer is not copied); the mip levels are the caller's.
+// separators become transparent white. Frees the font's earlier pixels, then sets its
+// rectangles, advances, size and pixels (the buffer is taken, not copied); the mip levels
+// are the caller's.
 void font_layout(Font *font, uint8_t *pixels, int w, int h, const char *chars);
 // Advance width of the text's last line, in units.
 float text_width(const char *text);

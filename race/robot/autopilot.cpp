@@ -5,6 +5,7 @@
 
 #include "core/util/digest.h"
 #include "platform/wexo.h"
+#include "race/progress.h"
 #include "race/race.h"
 #include "race/robot/autopilot.h"
 #include "race/robot/autopilot_local.h"
@@ -533,23 +534,6 @@ void autopilot_step(Bike *b) {
 
 // ---- the slow-speed assist's target ----
 
-// Section ends among race positions 0 .. n - 1.
-static int sections_passed(int n) {
-  if (!lap_gates || first_lap_count <= 0 || normal_lap_count <= 0 || n <= 0) return 0;
-  int count = 0;
-  int first = n < first_lap_count ? n : first_lap_count;
-  for (int p = 0; p < first; p++) count += lap_gates[p] < GATE_NO_SECTION;
-  if (n <= first_lap_count) return count;
-  int rest = n - first_lap_count, laps = rest / normal_lap_count, tail = rest % normal_lap_count;
-  int per_lap = 0, part = 0;
-  for (int q = 0; q < normal_lap_count; q++) {
-    int ends = lap_gates[first_lap_count + q] < GATE_NO_SECTION;
-    per_lap += ends;
-    if (q < tail) part += ends;
-  }
-  return count + laps * per_lap + part;
-}
-
 static int next_gate(Bike *b, float out[3]) {
   int g = gates_sequence_gate(b->gates_passed);
   if (g < 0 || g >= timing_gate_count || !gate_table) return 0;
@@ -612,5 +596,5 @@ void autopilot_target_point(Bike *b, float out[3], int k) {
     }
     return;
   }
-  human_target(b, out, k, sections_passed(b->gates_passed));
+  human_target(b, out, k, race_sections_passed(b->gates_passed));
 }

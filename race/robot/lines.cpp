@@ -239,11 +239,11 @@ int lines_save(const char *file) {
   if (!shell_opts.learn || !line_slots || !file || !track_name[0]) return 0;
   const char *home = fs_data_dir(0);
   if (!home) return 0;
-  char *folder = path_join(home, track_name);
-  char *path = folder ? path_join(folder, file) : nullptr;
+  char name[1100];
+  snprintf(name, sizeof name, "%s/%s", track_name, file);
+  char *path = path_join(home, name);
   // A file that cannot be written is skipped silently.
   int ok = path ? lines_save_path(path) : 0;
-  free(folder);
   free(path);
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/gl/gl.h"
+#include "core/image/image.h"
 #include "core/texture/texture.h"
 #include "core/gl/gl_test_util.h"
 
@@ -225,6 +226,107 @@ TEST(GlCaps, ProgramsOnDrawTheTexturedQuad) {
   gl_ext_init();
   ASSERT_EQ(shaders_init(), 1);
   EXPECT_EQ(textured_quad_red_pixels(win), 120 * 80);
+}
+
+}  // namespace
+
+namespace {
+
+static uint32_t solid_texture(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> px(img_chain_pixels(8, 8) * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = r;
+    px[i + 1] = g;
+    px[i + 2] = b;
+    px[i + 3] = a;
+  }
+  return tex_upload(px.data(), 8, 8, 4, 0, 0);
+}
+
+// What each program draws for a quad facing the viewer under a light straight ahead: the
+// lit ones the texture's colour (normal maps flat, no specular), the environment ones the
+// angular map's colour for a reflection straight back, which lies a quarter of the map's
+// height below its centre (there the map is green, above its centre red).
+TEST(GlCaps, ProgramsComputeTheirColours) {
+  GL_WINDOW_OR_SKIP(win, 64, 64);
+  gl_ext_init();
+  ASSERT_EQ(shaders_init(), 1);
+  uint32_t base = solid_texture(200, 100, 50, 255);
+  uint32_t flat = solid_texture(128, 128, 255, 255);
+  uint32_t no_spec = solid_texture(0, 0, 0, 0);
+  std::vector<uint8_t> env(img_chain_pixels(16, 16) * 4, 0);
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      uint8_t *p = &env[((size_t)y * 16 + x) * 4];
+      p[y < 8 ? 0 : 1] = 255;
+      p[3] = 255;
+    }
+  img_build_mips_rgba(env.data(), 16, 16);
+  uint32_t envmap = tex_upload(env.data(), 16, 16, 4, 0, 0);
+  ASSERT_TRUE(base && flat && no_spec && envmap);
+
+  glViewport(0, 0, win.W, win.H);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, 1, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  const float light_pos[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, light_pos);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+  glFogf(GL_FOG_DENSITY, 0);
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  shader_set_envmat(identity);
+
+  struct Case {
+    int slot;
+    int r, g, b;
+  } cases[] = {
+      {SHADER_LIT, 200, 100, 50},     {SHADER_NORM_LIT, 200, 100, 50},
+      {SHADER_NORM_SPEC_LIT, 200, 100, 50}, {SHADER_ENV, 0, 255, 0},
+      {SHADER_NORM_ENV, 0, 255, 0},
+  };
+  for (const Case &c : cases) {
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bool env_slot = c.slot == SHADER_ENV || c.slot == SHADER_NORM_ENV;
+    gl_procs.ActiveTextureARB(GL_TEXTURE2_ARB);
+    glBindTexture(GL_TEXTURE_2D, no_spec);
+    gl_procs.ActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, flat);
+    gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, env_slot ? envmap : base);
+    shader_use(c.slot);
+    glColor4f(1, 1, 1, 1);
+    glNormal3f(0, 0, 1);
+    gl_procs.MultiTexCoord3fARB(GL_TEXTURE1_ARB, 1, 0, 0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-0.1f, -0.1f, -5);
+    glTexCoord2f(1, 0);
+    glVertex3f(0.1f, -0.1f, -5);
+    glTexCoord2f(1, 1);
+    glVertex3f(0.1f, 0.1f, -5);
+    glTexCoord2f(0, 1);
+    glVertex3f(-0.1f, 0.1f, -5);
+    glEnd();
+    shader_use(SHADER_FIXED);
+    unsigned char p[4] = {};
+    glReadPixels(win.W / 2, win.H / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_NEAR(p[0], c.r, 3) << c.slot;
+    EXPECT_NEAR(p[1], c.g, 3) << c.slot;
+    EXPECT_NEAR(p[2], c.b, 3) << c.slot;
+  }
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace

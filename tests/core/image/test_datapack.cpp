@@ -82,6 +82,13 @@ TEST(DataPack, RebuildMatchesTheExpectedDigest) {
   for (const char *hud : {"/tach.png", "/shifter.png", "/pitboard.png"})
     EXPECT_NE(std::find(found_pngs.begin(), found_pngs.end(), pack + hud), found_pngs.end()) << hud;
   for (const std::string &png : found_pngs) EXPECT_EQ(run({"pngcheck", "-q", png}), 0) << png;
+  // The fonts (rasterised at build time) and the animated flag are rebuilt byte for byte too.
+  for (const char *f : {"/font.png", "/numbers.png", "/numbers-condensed.png", "/textures/flag.seq",
+                        "/textures/flag-frame3.png"}) {
+    std::string rebuilt = read_all(pack + f);
+    EXPECT_FALSE(rebuilt.empty()) << f;
+    EXPECT_TRUE(rebuilt == read_all(std::string(VL_GAME_DIR) + f)) << f << " is not deterministic";
+  }
 
   // The game's own start-up check, in a process of its own (the data folders are kept per run).
   std::string home = tmp.file("home");

@@ -48,12 +48,13 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
   ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
   EXPECT_EQ(t->levels, 7);
   EXPECT_EQ(t->verts_per_side, 257);
-  EXPECT_EQ(t->tile_count, 3);
+  EXPECT_EQ(t->tile_count, 75);  // five materials and the transitions between them
   EXPECT_FLOAT_EQ(t->spacing, 4.0f);
   EXPECT_GT(t->max_height - t->min_height, 5.0f);
   EXPECT_GT(t->decals.count, 3);
-  // tile 2 is a variant of the dirt tile
-  EXPECT_EQ(t->tile_codes[2], (1 << 16) | (1 << 8));
+  // tile 2 (hard-pack) is plain; the first transition blends grass (0) into dirt (1)
+  EXPECT_EQ(t->tile_codes[2], (2 << 16) | (2 << 8));
+  EXPECT_EQ(t->tile_codes[5], (0 << 16) | (1 << 8) | 1);
 
   std::vector<LinePoint> line = read_centre_line();
   ASSERT_GT(line.size(), 900u);
@@ -108,12 +109,14 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
   int n = t->verts_per_side;
   std::vector<uint8_t> px((size_t)n * n * 3);
   float range = t->max_height - t->min_height;
-  static const float tint[3][3] = {{0.45f, 0.75f, 0.35f}, {0.80f, 0.62f, 0.42f}, {0.62f, 0.46f, 0.30f}};
+  static const float tint[5][3] = {{0.45f, 0.75f, 0.35f}, {0.80f, 0.62f, 0.42f}, {0.62f, 0.46f, 0.30f},
+                                   {0.45f, 0.35f, 0.25f}, {0.95f, 0.85f, 0.60f}};
   for (int j = 0; j < n; j++)
     for (int i = 0; i < n; i++) {
       float g = 0.6f + 0.4f * (t->heights[j * n + i] - t->min_height) / range;
       float shade = t->shading[(j * n + i) * 3] / 128.0f;
       int ti = t->tile_map[(std::min(j, n - 2) / 2) * (1 << t->levels) + std::min(i, n - 2) / 2];
+      ti = std::min(4, (t->tile_codes[ti] >> 8) & 0xFF);  // a transition shows its second material
       // memory rows are bottom-up for the writer: the picture's top row is z = 0
       uint8_t *p = &px[((size_t)(n - 1 - j) * n + i) * 3];
       for (int c = 0; c < 3; c++) p[c] = (uint8_t)std::min(255.0f, 255.0f * g * shade * tint[ti][c]);

@@ -27,8 +27,9 @@ struct View {
 
 const View kViews[] = {
     {"start", {235, 7, 900}, {1, -0.13f, 0.02f}, {0, 1, 0}},
-    {"back_straight", {812, 9, 770}, {-0.05f, -0.16f, -1}, {0, 1, 0}},
-    {"turn1", {640, 14, 940}, {0.75f, -0.3f, -0.55f}, {0, 1, 0}},
+    {"double", {748, 12, 640}, {1, -0.2f, 0.05f}, {0, 1, 0}},
+    {"whoops", {752, 10, 462}, {1, -0.22f, 0.0f}, {0, 1, 0}},
+    {"berm", {655, 10, 925}, {1, -0.22f, -0.5f}, {0, 1, 0}},
     {"above", {512, 1000, 512}, {0, -1, 0}, {0, 0, -1}},
 };
 
@@ -133,13 +134,13 @@ TEST(TerrainDrawGl, StarterTrackUnderEachRenderMethod) {
   gl_ext_init();
   int saved_first = ground_texture_first_level, saved_size = ground_texture_size;
   ground_texture_first_level = 0;
-  ground_texture_size = 256;
+  ground_texture_size = 128;
   Terrain *t = terrain;
   std::vector<Shot> shots[4];
   for (int method = 1; method <= 3; method++) {
     ASSERT_EQ(terrain_load(t, "@rabbithill", method), 1) << method;
     EXPECT_EQ(t->render_method, method) << "llvmpipe offers every method";
-    EXPECT_EQ(t->texture_dim, 256);
+    EXPECT_EQ(t->texture_dim, 128);
     for (const View &v : kViews) {
       Shot s = draw_view(win, t, v);
       ASSERT_FALSE(s.px.empty());

@@ -1,0 +1,191 @@
+// A headless race of robots on a starter track: race set-up, then world ticks
+// until every robot has finished (or the time limit), no window and no sound.
+// Prints the ticks per wall second, the mean, p99 and worst tick, the time of
+// race_start, and beside it the rate of the 40-bike ride (terrain contacts,
+// world step and force model only) measured in the same run. Also reports what
+// the race showed: riders finished, non-finite states, the longest time a rider
+// went without passing a gate, overtakes, crashes and lap times.
+//
+//   bench_race [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME]
+//              [--minutes N] [--check]
+// --check exits 1 unless at least robots - 3 finished, nothing became
+// non-finite and no rider went 40 s without a gate.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "race/progress.h"
+#include "race/race.h"
+#include "sim/bike/bike.h"
+#include "sim/physics/physics.h"
+
+#include "race/race_harness.cpp"
+#include "sim/ride_harness.cpp"
+
+namespace {
+
+double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The 40-bike ride of bench_world_ticks: ticks per second over `seconds` of riding.
+double ride_rate(int bikes, double seconds) {
+  ride_data_folders(VL_GAME_DIR);
+  ride_begin();
+  if (!ride_load_track("@rabbithill")) {
+    ride_end();
+    return 0.0;
+  }
+  for (int i = 0; i < bikes; i++) {
+    int row = i / 10, col = i % 10;
+    Bike *b = ride_add_bike("crf250(2009)", 290.0f - 12.0f * row, 869.0f + 4.0f * col, -1.5707963f);
+    bike_auto_shift_set(b, 1);
+  }
+  int ticks = (int)(seconds * 128.0);
+  double t0 = 0.0;
+  for (int tick = 0; tick < 128 + ticks; tick++) {
+    if (tick == 128) t0 = now();
+    for (int i = 0; i < ride_bike_count(); i++) {
+      Bike *b = ride_bike(i);
+      RideControls c = {};
+      c.clutch = 1;
+      c.throttle = tick < 64 ? 0.0f : (ride_forward_speed(b) < 30.0f ? 0.7f : 0.2f);
+      float s = ride_roll(b) * 1.5f + 0.05f * sinf(0.01f * tick + i);
+      c.steer = s > 1 ? 1 : (s < -1 ? -1 : s);
+      ride_controls(b, &c);
+    }
+    ride_tick();
+  }
+  double rate = ticks / (now() - t0);
+  ride_end();
+  return rate;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int robots = 40, laps = 3, skill = 2, seed = 0, check = 0;
+  double minutes = 8.0;
+  const char *track = "rabbithill";
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!strcmp(a, "--check")) {
+      check = 1;
+    } else if (v && !strcmp(a, "--robots")) {
+      robots = atoi(v), i++;
+    } else if (v && !strcmp(a, "--laps")) {
+      laps = atoi(v), i++;
+    } else if (v && !strcmp(a, "--skill")) {
+      skill = atoi(v), i++;
+    } else if (v && !strcmp(a, "--seed")) {
+      seed = atoi(v), i++;
+    } else if (v && !strcmp(a, "--track")) {
+      track = v, i++;
+    } else if (v && !strcmp(a, "--minutes")) {
+      minutes = atof(v), i++;
+    } else {
+      fprintf(stderr, "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] [--check]\n",
+              argv[0]);
+      return 2;
+    }
+  }
+  if (robots < 1) robots = 1;
+  if (robots > RIDER_SLOTS) robots = RIDER_SLOTS;
+
+  double ride = ride_rate(40, 20.0);
+
+  race_harness_begin(VL_GAME_DIR);
+  double setup = race_harness_start(track, robots, laps, skill, seed);
+  if (setup < 0.0) {
+    fprintf(stderr, "track '%s' did not load (build the data pack)\n", track);
+    return 2;
+  }
+  int limit = (int)(minutes * 60.0 * 128.0);
+  std::vector<double> tick_ms;
+  tick_ms.reserve((size_t)limit);
+  std::vector<int> last_gates(RIDER_SLOTS, 0), last_gate_tick(RIDER_SLOTS, 0), was_crashed(RIDER_SLOTS, 0);
+  std::vector<int> last_rank(RIDER_SLOTS, -1);
+  int worst_wait = 0, crashes = 0, overtakes = 0, finite = 1;
+  double t_start = now();
+  int tick = 0;
+  for (; tick < limit; tick++) {
+    double a = now();
+    race_harness_tick();
+    tick_ms.push_back((now() - a) * 1000.0);
+    if (!race_harness_finite()) {
+      finite = 0;
+      break;
+    }
+    for (int s = 0; s < RIDER_SLOTS; s++) {
+      Bike *b = rider_bike[s];
+      if (!b) continue;
+      if (b->gates_passed != last_gates[s] || b->finished || race_tick < gate_drop_tick) {
+        last_gates[s] = b->gates_passed;
+        last_gate_tick[s] = race_tick;
+      }
+      worst_wait = std::max(worst_wait, race_tick - last_gate_tick[s]);
+      int c = b->crash_timer > 0;
+      if (c && !was_crashed[s]) crashes++;
+      was_crashed[s] = c;
+    }
+    if (race_tick % 128 == 0 && race_tick > gate_drop_tick + 10 * 128) {
+      // a rider that gains places on the live standings has overtaken
+      for (int r = 0; r < standings_count; r++) {
+        int s = standings_live[r].slot;
+        if (s < 0 || s >= RIDER_SLOTS) continue;
+        if (last_rank[s] >= 0 && r < last_rank[s]) overtakes += last_rank[s] - r;
+        last_rank[s] = r;
+      }
+    }
+    if (race_harness_finished() == race_harness_riders()) break;
+  }
+  double wall = now() - t_start;
+  int ticks = (int)tick_ms.size();
+  std::vector<double> sorted = tick_ms;
+  std::sort(sorted.begin(), sorted.end());
+  double mean = 0.0;
+  for (double v : tick_ms) mean += v;
+  mean /= ticks > 0 ? ticks : 1;
+  double p50 = ticks ? sorted[(size_t)(ticks * 0.50)] : 0.0;
+  double p99 = ticks ? sorted[std::min((size_t)ticks - 1, (size_t)(ticks * 0.99))] : 0.0;
+  double worst = ticks ? sorted.back() : 0.0;
+  double rate = ticks / wall;
+  int finished = race_harness_finished();
+
+  printf("race: %s, %d robots, %d laps, skill %d, seed %d\n", track, robots, laps, skill, seed);
+  printf("race_start: %.3f s\n", setup);
+  printf("ticks: %d (%.1f s of racing) in %.2f s: %.0f ticks/s = %.1f x real time\n", ticks, ticks / 128.0, wall, rate,
+         rate / 128.0);
+  printf("tick: mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", mean, p50, p99, worst);
+  printf("40-bike ride in the same run: %.0f ticks/s = %.1f x real time; race/ride = %.2f\n", ride, ride / 128.0,
+         ride > 0 ? rate / ride : 0.0);
+  printf("finished %d of %d, finite %s, longest without a gate %.1f s, overtakes %d, crashes %d\n", finished,
+         race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
+  // lap times of the winner and the field's best
+  int best_lap = 0;
+  for (int s = 0; s < RIDER_SLOTS; s++) {
+    Bike *b = rider_bike[s];
+    if (!b) continue;
+    for (int k = 2; k <= laps; k++) {
+      int t = race_lap_ticks(b, k);
+      if (t > 0 && (!best_lap || t < best_lap)) best_lap = t;
+    }
+  }
+  if (standings_count > 0 && rider_bike[standings_live[0].slot]) {
+    Bike *w = rider_bike[standings_live[0].slot];
+    printf("leader #%s laps:", bike_plate_text(w));
+    for (int k = 1; k <= laps; k++) printf(" %.2f", race_lap_ticks(w, k) / 128.0);
+    printf(" s; best lap of the field %.2f s\n", best_lap / 128.0);
+  }
+  race_harness_end();
+  if (check && (finished < robots - 3 || !finite || worst_wait > 40 * 128)) return 1;
+  return 0;
+}
