@@ -1,20 +1,11 @@
 // The starter track "rabbithill": its designed centre line, for the pack builder
 // and for anything that needs the line the track was built around (robot riding
-// lines, ride tests).
-//
-// The builder also writes the line as a developer file beside the game folder
-// (<game folder>/../track_rabbithill_line.txt): one "x z s half_width" line per
-// point, in the same order. It is not a game format and the game never reads it.
+// lines, ride tests). The track is one design of the common builder
+// (tools/track_circuit.h), which also writes the line as a developer file.
 #ifndef TOOLS_TRACK_RABBITHILL_H
 #define TOOLS_TRACK_RABBITHILL_H
 
-struct PackCtx;
-
-struct TrackLinePoint {
-  float x, z;        // world feet
-  float s;           // arc length from the starting gates along the travel direction
-  float half_width;  // half the ridden width at this point, feet
-};
+#include "tools/track_circuit.h"
 
 // The closed centre line in travel order, one point every 2 ft starting at the
 // starting gates (the last point leads back to the first). The array lives for the run.

@@ -97,8 +97,8 @@ std::string use_game_folder(const char *test) {
   return home;
 }
 
-std::string pack_text(const char *name) {
-  std::string path = std::string(VL_GAME_DIR) + "/rabbithill/" + name;
+std::string pack_text(const std::string &folder, const char *name) {
+  std::string path = std::string(VL_GAME_DIR) + "/" + folder + "/" + name;
   FILE *f = fopen(path.c_str(), "rb");
   if (!f) return std::string();
   std::string out;
@@ -109,8 +109,8 @@ std::string pack_text(const char *name) {
   return out;
 }
 
-Gates load_pack_gates() {
-  Stream *s = fs_open("@rabbithill/timing_gates", "rb");
+Gates load_pack_gates(const std::string &folder) {
+  Stream *s = fs_open(("@" + folder + "/timing_gates").c_str(), "rb");
   EXPECT_NE(s, nullptr);
   if (!s) return Gates();
   Gates g = read_gates(s);
@@ -118,10 +118,13 @@ Gates load_pack_gates() {
   return g;
 }
 
-TEST(StarterGates, FileFollowsTheGateGrammar) {
-  use_game_folder("gates_grammar");
-  Gates g = load_pack_gates();
-  std::string text = pack_text("timing_gates");
+// Every starter track by its folder.
+class StarterGates : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StarterGates, FileFollowsTheGateGrammar) {
+  use_game_folder(("gates_grammar_" + GetParam()).c_str());
+  Gates g = load_pack_gates(GetParam());
+  std::string text = pack_text(GetParam(), "timing_gates");
   ASSERT_FALSE(text.empty());
   // every block is read to its end: a line the loader skipped would change
   // the word that follows and lose the track its gates
@@ -175,12 +178,12 @@ TEST(StarterGates, FileFollowsTheGateGrammar) {
 // Race set-up: gate = index mod g, row = index div g, heading a = the gate's
 // angle, the rider d = (row + 1/16) * 10 ft behind it at (x + d sin a, z + d cos a),
 // facing (-sin a, -cos a).
-TEST(StarterGates, FortyRiderGridFitsOnTheStartStraight) {
-  use_game_folder("gates_grid");
-  Gates g = load_pack_gates();
+TEST_P(StarterGates, FortyRiderGridFitsOnTheStartStraight) {
+  use_game_folder(("gates_grid_" + GetParam()).c_str());
+  Gates g = load_pack_gates(GetParam());
   ASSERT_FALSE(g.starts.empty());
   Terrain *t = terrain;
-  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
+  ASSERT_EQ(terrain_load(t, ("@" + GetParam()).c_str(), 1), 1);
   const int riders = 40;
   int gates = (int)g.starts.size();
   struct Spot { float x, z, fx, fz; int row; };
@@ -230,5 +233,8 @@ TEST(StarterGates, FortyRiderGridFitsOnTheStartStraight) {
   }
   terrain_free(t);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pack, StarterGates, ::testing::Values("rabbithill", "dunemeadow", "bramblecliff"),
+                         [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
 }  // namespace

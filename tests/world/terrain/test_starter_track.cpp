@@ -1,5 +1,5 @@
-// The starter track loads through the game's own loader from the data pack, and
-// a picture of its height field and tile map goes to the build folder.
+// The starter tracks load through the game's own loader from the data pack, and
+// a picture of each one's height field and tile map goes to the build folder.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -16,9 +16,9 @@ namespace {
 
 struct LinePoint { float x, z, s, hw; };
 
-std::vector<LinePoint> read_centre_line() {
+std::vector<LinePoint> read_centre_line(const char *folder = "rabbithill") {
   std::vector<LinePoint> out;
-  std::string path = std::string(VL_BINARY_DIR) + "/track_rabbithill_line.txt";
+  std::string path = std::string(VL_BINARY_DIR) + "/track_" + folder + "_line.txt";
   FILE *f = fopen(path.c_str(), "r");
   if (!f) return out;
   char line[256];
@@ -42,13 +42,23 @@ std::string use_game_folder(const char *test) {
   return home;
 }
 
-TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
-  use_game_folder("load");
+// What each starter track must be: its folder, tiles, loop length and turns.
+struct StarterTrackCase {
+  const char *folder;
+  int tiles;
+  double min_length, max_length;
+};
+
+class StarterTracks : public ::testing::TestWithParam<StarterTrackCase> {};
+
+TEST_P(StarterTracks, LoadFromTheDataPackAsClosedCircuits) {
+  const StarterTrackCase &tc = GetParam();
+  use_game_folder(tc.folder);
   Terrain *t = terrain;
-  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
+  ASSERT_EQ(terrain_load(t, (std::string("@") + tc.folder).c_str(), 1), 1);
   EXPECT_EQ(t->levels, 7);
   EXPECT_EQ(t->verts_per_side, 257);
-  EXPECT_EQ(t->tile_count, 75);  // five materials and the transitions between them
+  EXPECT_EQ(t->tile_count, tc.tiles);  // five materials and the transitions between them
   EXPECT_FLOAT_EQ(t->spacing, 4.0f);
   EXPECT_GT(t->max_height - t->min_height, 5.0f);
   EXPECT_GT(t->decals.count, 3);
@@ -56,16 +66,15 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
   EXPECT_EQ(t->tile_codes[2], (2 << 16) | (2 << 8));
   EXPECT_EQ(t->tile_codes[5], (0 << 16) | (1 << 8) | 1);
 
-  std::vector<LinePoint> line = read_centre_line();
+  std::vector<LinePoint> line = read_centre_line(tc.folder);
   ASSERT_GT(line.size(), 900u);
-  // a closed loop of 2000 to 3000 ft
   double len = 0;
   for (size_t k = 0; k < line.size(); k++) {
     const LinePoint &a = line[k], &b = line[(k + 1) % line.size()];
     len += hypot(b.x - a.x, b.z - a.z);
   }
-  EXPECT_GT(len, 2000.0);
-  EXPECT_LT(len, 3000.0);
+  EXPECT_GT(len, tc.min_length);
+  EXPECT_LT(len, tc.max_length);
   // the whole line rides on dirt, and the track is smooth enough to ride along
   int off_dirt = 0;
   float worst_step = 0;
@@ -127,19 +136,170 @@ TEST(StarterTrack, LoadsFromTheDataPackAsAClosedCircuit) {
     uint8_t *q = &px[((size_t)(n - 1 - j) * n + i) * 3];
     q[0] = 230; q[1] = 30; q[2] = 30;
   }
-  std::string out = std::string(VL_BINARY_DIR) + "/rabbithill_map.png";
+  std::string out = std::string(VL_BINARY_DIR) + "/" + tc.folder + "_map.png";
   EXPECT_EQ(pngio_write_rgb(out.c_str(), px.data(), n, n), 1);
   terrain_free(t);
   EXPECT_EQ(t->heights, nullptr);
 }
 
+INSTANTIATE_TEST_SUITE_P(Pack, StarterTracks,
+                         ::testing::Values(StarterTrackCase{"rabbithill", 75, 2000.0, 3000.0},
+                                           StarterTrackCase{"dunemeadow", 75, 2400.0, 3300.0},
+                                           StarterTrackCase{"bramblecliff", 75, 2400.0, 3400.0}),
+                         [](const ::testing::TestParamInfo<StarterTrackCase> &i) { return std::string(i.param.folder); });
+
+
+// The circuits' shape as a rider meets it: turns (runs of one direction tighter than
+// 150 ft radius through more than 25 degrees), hairpins (130 degrees or more), a
+// switchback (two hairpins of opposite hand in a row), off-camber turns (the outside
+// lower than the inside), jumps (rises of 2 ft or more above the ground's own run),
+// the sand and the height the line climbs.
+struct CircuitCase {
+  const char *folder;
+  int min_turns, max_turns;
+  int min_jumps;
+  double min_sand_ft;  // ridden on sand
+  double min_climb;    // highest less lowest point of the line
+};
+
+class StarterCircuits : public ::testing::TestWithParam<CircuitCase> {};
+
+struct Turn {
+  int sign;
+  double angle, start, end;
+};
+
+std::vector<Turn> find_turns(const std::vector<LinePoint> &line) {
+  int m = (int)line.size();
+  std::vector<double> head(m), kappa(m), smooth(m);
+  for (int k = 0; k < m; k++) {
+    const LinePoint &a = line[(k - 1 + m) % m], &b = line[(k + 1) % m];
+    head[k] = atan2(b.z - a.z, b.x - a.x);
+  }
+  for (int k = 0; k < m; k++) {
+    double dh = head[(k + 2) % m] - head[(k - 2 + m) % m];
+    while (dh > M_PI) dh -= 2 * M_PI;
+    while (dh < -M_PI) dh += 2 * M_PI;
+    kappa[k] = dh / 8.0;  // 2 ft between points
+  }
+  for (int k = 0; k < m; k++) {
+    double sum = 0;
+    for (int q = -6; q <= 6; q++) sum += kappa[(k + q + m) % m];
+    smooth[k] = sum / 13.0;
+  }
+  std::vector<Turn> out;
+  int k0 = 0;
+  while (k0 < m && fabs(smooth[k0]) > 1.0 / 150) k0++;
+  Turn run{0, 0, 0, 0};
+  for (int q = 0; q < m; q++) {
+    int k = (k0 + q) % m;
+    bool on = fabs(smooth[k]) > 1.0 / 150;
+    int sign = smooth[k] > 0 ? 1 : -1;
+    if (on && run.sign == sign) {
+      run.angle += smooth[k] * 2.0;
+      run.end = line[k].s;
+    } else {
+      if (run.sign && fabs(run.angle) > 25 * M_PI / 180) out.push_back(run);
+      run = on ? Turn{sign, smooth[k] * 2.0, line[k].s, line[k].s} : Turn{0, 0, 0, 0};
+    }
+  }
+  if (run.sign && fabs(run.angle) > 25 * M_PI / 180) out.push_back(run);
+  std::sort(out.begin(), out.end(), [](const Turn &a, const Turn &b) { return a.start < b.start; });
+  return out;
+}
+
+TEST_P(StarterCircuits, RideLikeMotocrossCircuits) {
+  const CircuitCase &cc = GetParam();
+  use_game_folder((std::string("shape_") + cc.folder).c_str());
+  Terrain *t = terrain;
+  ASSERT_EQ(terrain_load(t, (std::string("@") + cc.folder).c_str(), 1), 1);
+  std::vector<LinePoint> line = read_centre_line(cc.folder);
+  ASSERT_GT(line.size(), 900u);
+  int m = (int)line.size();
+
+  std::vector<Turn> turns = find_turns(line);
+  EXPECT_GE((int)turns.size(), cc.min_turns);
+  EXPECT_LE((int)turns.size(), cc.max_turns);
+  ASSERT_FALSE(turns.empty());
+  EXPECT_GT(turns[0].start, 200.0) << "the start straight runs to the first turn";
+  int hairpins = 0, switchbacks = 0;
+  for (size_t k = 0; k < turns.size(); k++) {
+    if (fabs(turns[k].angle) < 130 * M_PI / 180) continue;
+    hairpins++;
+    const Turn &n = turns[(k + 1) % turns.size()];
+    if (fabs(n.angle) >= 130 * M_PI / 180 && n.sign != turns[k].sign && n.start - turns[k].end < 300) switchbacks++;
+  }
+  EXPECT_GE(hairpins, 2);
+  EXPECT_GE(switchbacks, 1);
+
+  // banking of every turn point: outside less inside at 80 % of the half width
+  int off_camber = 0, bermed = 0;
+  for (const Turn &tn : turns) {
+    double least = 1e9, most = -1e9;
+    for (int k = 0; k < m; k++) {
+      if (line[k].s < tn.start || line[k].s > tn.end) continue;
+      const LinePoint &p = line[(k - 3 + m) % m], &q = line[(k + 3) % m];
+      float tx = q.x - p.x, tz = q.z - p.z, l = sqrtf(tx * tx + tz * tz);
+      tx /= l;
+      tz /= l;
+      // a turn of positive sign turns towards +z from +x: its outside is to the right of travel
+      float ox = tn.sign > 0 ? tz : -tz, oz = tn.sign > 0 ? -tx : tx;
+      float w = line[k].hw * 0.8f;
+      double bank = terrain_height(t, line[k].x + ox * w, line[k].z + oz * w) -
+                    terrain_height(t, line[k].x - ox * w, line[k].z - oz * w);
+      least = std::min(least, bank);
+      most = std::max(most, bank);
+    }
+    off_camber += least < -1.0;
+    bermed += most > 1.5;
+  }
+  EXPECT_GE(off_camber, 1);
+  EXPECT_GE(bermed, 3);
+
+  // jumps: the line's heights above their own 120 ft running mean
+  std::vector<double> h(m), rel(m);
+  for (int k = 0; k < m; k++) h[k] = terrain_height(t, line[k].x, line[k].z);
+  for (int k = 0; k < m; k++) {
+    double sum = 0;
+    for (int q = -30; q <= 30; q++) sum += h[(k + q + m) % m];
+    rel[k] = h[k] - sum / 61.0;
+  }
+  int jumps = 0;
+  double last = -1e9;
+  for (int k = 0; k < m; k++) {
+    bool rise = rel[k] > 2.0 && rel[(k - 1 + m) % m] <= 2.0;
+    if (rise && line[k].s - last > 40.0) jumps++;
+    if (rel[k] > 2.0) last = line[k].s;
+  }
+  EXPECT_GE(jumps, cc.min_jumps);
+
+  double sand = 0, lo = 1e9, hi = -1e9;
+  for (int k = 0; k < m; k++) {
+    if (terrain_tile_at(t, line[k].x, line[k].z) == 4) sand += 2.0;  // the sand tile
+    lo = std::min(lo, h[k]);
+    hi = std::max(hi, h[k]);
+  }
+  EXPECT_GE(sand, cc.min_sand_ft);
+  EXPECT_GE(hi - lo, cc.min_climb);
+  printf("%s: %d turns, %d hairpins, %d off-camber, %d jumps, %.0f ft of sand, %.1f ft climb\n", cc.folder,
+         (int)turns.size(), hairpins, off_camber, jumps, sand, hi - lo);
+  terrain_free(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pack, StarterCircuits,
+                         ::testing::Values(CircuitCase{"dunemeadow", 8, 14, 5, 120.0, 5.0},
+                                           CircuitCase{"bramblecliff", 8, 14, 5, 0.0, 30.0}),
+                         [](const ::testing::TestParamInfo<CircuitCase> &i) { return std::string(i.param.folder); });
+
 // The grid and the lap: 40 riders stand on flat dirt behind the gates, and the
 // checkpoints follow the loop in order along the travel direction.
-TEST(StarterTrack, GatesHoldAFullGridAndFollowTheLoop) {
-  use_game_folder("gates");
+class StarterTrackGates : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StarterTrackGates, HoldAFullGridAndFollowTheLoop) {
+  use_game_folder(("gates_" + GetParam()).c_str());
   Terrain *t = terrain;
-  ASSERT_EQ(terrain_load(t, "@rabbithill", 1), 1);
-  std::string path = std::string(VL_GAME_DIR) + "/rabbithill/timing_gates";
+  ASSERT_EQ(terrain_load(t, ("@" + GetParam()).c_str(), 1), 1);
+  std::string path = std::string(VL_GAME_DIR) + "/" + GetParam() + "/timing_gates";
   FILE *f = fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);
   char word[64];
@@ -199,6 +359,9 @@ TEST(StarterTrack, GatesHoldAFullGridAndFollowTheLoop) {
   }
   terrain_free(t);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pack, StarterTrackGates, ::testing::Values("rabbithill", "dunemeadow", "bramblecliff"),
+                         [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
 TEST(StarterTrack, EditorSaveGoesToTheHomeFolderAndReadsBack) {
   use_game_folder("save");
