@@ -7,6 +7,7 @@
 #include "core/texture/texture.h"
 #include "sim/bike/bike_local.h"
 #include "sim/physics/shape.h"
+#include "sim/rider/rider.h"
 
 char *bike_variant_name(const char *mesh, const char *skin, const char *ext) {
   if (!mesh || !skin || !ext) return nullptr;
@@ -141,6 +142,7 @@ void bike_assets_load(Bike *b, const BikeModel *row, const char *plate_text,
     strncpy(b->plate_text, plate_text, 7);
     b->plate_text[7] = 0;
   }
+  b->plate_texture = bike_plate_texture_make(b->plate_text);
 
   bike_group_maps(a[BIKE_ASSET_BIKE_TEXTURE], bike_skin, &b->bike_normal_map,
                   &b->bike_specular_map);
@@ -153,6 +155,7 @@ void bike_assets_load(Bike *b, const BikeModel *row, const char *plate_text,
 }
 
 void bike_assets_free(Bike *b) {
+  bike_plate_texture_free(b);
   shape_free(b->frame_shape);
   shape_free(b->fork_upper_shape);
   shape_free(b->fork_lower_shape);

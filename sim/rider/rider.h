@@ -81,8 +81,14 @@ void bike_push_body_transform(dBodyID body, float pos[3], float rot[9]);
 // Texture units and shader programs for a lit mesh and for its reflective pass.
 void bike_bind_skin_textures(uint32_t base, uint32_t normal_map, uint32_t specular_map);
 void bike_bind_second_texture(uint32_t normal_map);
-// Texture units the GL offers (1 without a context or multitexturing).
+// Texture units the GL offers (1 without a context or multitexturing), and whether the
+// shader programs are in use: for the map lookups of the simulation side.
 int bike_texture_units(void);
+int bike_shaders_on(void);
+// The number plate texture of a bike (128 x 128, the text in white on transparent), or 0;
+// and its release (deletes the texture and takes its bytes off the texture count).
+uint32_t bike_plate_texture_make(const char *text);
+void bike_plate_texture_free(Bike *bike);
 // Debug squares of a followed riding-line point.
 void bike_draw_line_marker(const float point[3], const float colour[3], float height);
 

@@ -94,41 +94,59 @@ static void blend_span_sse2(uint8_t *dst, const uint8_t *src, int n) {
   if (k < n) ground_mmx_blend_span_plain(dst + 3 * k, src + 4 * k, n - k);
 }
 
-// Two pixels at a time, lanes r g b - r g b -.
+// The row in three passes over its bytes: the two vertex values and the weights
+// of every channel laid out like the row (the weights depend on the position
+// alone, so they are kept while consecutive rows use the same positions), then
+// eight channels at a time.
 static void row_bilinear_sse2(uint8_t *row, int n, const uint16_t *vert, int pos, int step, int limit) {
-  const __m128i zero = _mm_setzero_si128(), m256 = _mm_set1_epi16(256);
-  int k = 0;
-  for (; k + 2 <= n; k += 2) {
-    int p0 = pos + k * step, p1 = p0 + step;
-    if (p0 > limit) p0 = limit;
-    if (p1 > limit) p1 = limit;
-    int i0 = p0 >> 8, f0 = p0 & 255, i1 = p1 >> 8, f1 = p1 & 255;
-    const uint16_t *a0 = vert + 3 * i0, *a1 = vert + 3 * i1;
-    // with a zero fraction the right neighbour has weight 0: read the left one again
-    const uint16_t *b0 = f0 ? a0 + 3 : a0, *b1 = f1 ? a1 + 3 : a1;
-    __m128i v0 = _mm_setr_epi16((short)a0[0], (short)a0[1], (short)a0[2], 0, (short)a1[0], (short)a1[1], (short)a1[2], 0);
-    __m128i v1 = _mm_setr_epi16((short)b0[0], (short)b0[1], (short)b0[2], 0, (short)b1[0], (short)b1[1], (short)b1[2], 0);
-    __m128i fx = _mm_setr_epi16((short)f0, (short)f0, (short)f0, (short)f0, (short)f1, (short)f1, (short)f1, (short)f1);
-    __m128i w1 = _mm_slli_epi16(fx, 8);
-    __m128i w0 = _mm_slli_epi16(_mm_sub_epi16(m256, fx), 8);  // 0 when fx is 0
-    __m128i zmask = _mm_cmpeq_epi16(fx, zero);
-    __m128i h = _mm_adds_epu16(_mm_mulhi_epu16(v0, w0), _mm_mulhi_epu16(v1, w1));
-    h = _mm_or_si128(_mm_andnot_si128(zmask, h), _mm_and_si128(zmask, v0));
-    uint8_t px[8] = {row[3 * k], row[3 * k + 1], row[3 * k + 2], 0, row[3 * k + 3], row[3 * k + 4], row[3 * k + 5], 0};
-    __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)px), zero);
-    __m128i r = _mm_mulhi_epu16(_mm_slli_epi16(p, 1), h);
-    uint8_t out[16];
-    _mm_storeu_si128((__m128i *)out, _mm_packus_epi16(r, r));
-    memcpy(row + 3 * k, out, 3);
-    memcpy(row + 3 * k + 3, out + 4, 3);
+  enum { MAX_LANES = 3 * 1024 };
+  static uint16_t v0[MAX_LANES], v1[MAX_LANES], w0[MAX_LANES], w1[MAX_LANES];
+  static uint16_t index[MAX_LANES];
+  static int key_n = -1, key_pos, key_step, key_limit;
+  int lanes = 3 * n;
+  if (lanes > MAX_LANES) {
+    ground_mmx_row_bilinear_plain(row, n, vert, pos, step, limit);
+    return;
   }
-  if (k < n) {
-    // the tail keeps its positions relative to the row start
-    for (; k < n; k++) {
+  if (n != key_n || pos != key_pos || step != key_step || limit != key_limit) {
+    for (int k = 0; k < n; k++) {
       int p = pos + k * step;
       if (p > limit) p = limit;
-      for (int c = 0; c < 3; c++) row[3 * k + c] = (uint8_t)row_channel(vert, p >> 8, p & 255, c, row[3 * k + c]);
+      int fx = p & 255;
+      for (int c = 0; c < 3; c++) {
+        index[3 * k + c] = (uint16_t)(3 * (p >> 8) + c);
+        w0[3 * k + c] = (uint16_t)((256 - fx) << 8);  // 0 when fx is 0: the mask below takes v0 then
+        w1[3 * k + c] = (uint16_t)(fx << 8);
+      }
     }
+    key_n = n; key_pos = pos; key_step = step; key_limit = limit;
+  }
+  for (int k = 0; k < lanes; k++) {
+    int i = index[k];
+    v0[k] = vert[i];
+    v1[k] = w1[k] ? vert[i + 3] : 0;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  int k = 0;
+  for (; k + 8 <= lanes; k += 8) {
+    __m128i a = _mm_loadu_si128((const __m128i *)(v0 + k)), b = _mm_loadu_si128((const __m128i *)(v1 + k));
+    __m128i wa = _mm_loadu_si128((const __m128i *)(w0 + k)), wb = _mm_loadu_si128((const __m128i *)(w1 + k));
+    __m128i zmask = _mm_cmpeq_epi16(wb, zero);
+    __m128i h = _mm_adds_epu16(_mm_mulhi_epu16(a, wa), _mm_mulhi_epu16(b, wb));
+    h = _mm_or_si128(_mm_andnot_si128(zmask, h), _mm_and_si128(zmask, a));
+    __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(row + k)), zero);
+    __m128i r = _mm_mulhi_epu16(_mm_slli_epi16(p, 1), h);
+    _mm_storel_epi64((__m128i *)(row + k), _mm_packus_epi16(r, r));
+  }
+  for (; k < lanes; k++) {
+    unsigned a = v0[k], h;
+    if (w1[k] == 0) h = a;
+    else {
+      h = ((a * w0[k]) >> 16) + ((v1[k] * (unsigned)w1[k]) >> 16);
+      if (h > 65535u) h = 65535u;
+    }
+    unsigned r = ((unsigned)row[k] * 2u * h) >> 16;
+    row[k] = (uint8_t)(r > 255u ? 255u : r);
   }
 }
 #endif

@@ -51,7 +51,8 @@ TEST_F(Assist, SlowBikeOnASlopeDabsAndStaysUp) {
   Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
   b->flags &= (uint8_t)~BIKE_FLAG_AUTO_DAB;
   float worst = stand_on_slope(b, 1.0f);
-  EXPECT_FLOAT_EQ(b->dab_amount, 1.0f);
+  // the foot is held down; the rider's limb step takes its 4/128 decay after the assist
+  EXPECT_FLOAT_EQ(b->dab_amount, 1.0f - 4.0f / 128.0f);
   EXPECT_EQ(b->crash_timer, 0);
   EXPECT_LT(worst, 0.6f) << "the foot held it";
   EXPECT_LT(ride_speed(b), 1.0f);

@@ -1,4 +1,0 @@
-// Stand-in: the model cache.
-#include "core/model/model.h"
-int model_generation;
-void model_purge(void) {}

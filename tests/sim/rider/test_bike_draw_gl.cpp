@@ -1,0 +1,243 @@
+// With a real GL context: a bike of the starter pack with its rider drawn from the
+// side, the front and above (screenshots in the build folder), the pieces each view
+// draws, and the number plate. Skipped without a display.
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "core/image/image.h"
+#include "core/model/model.h"
+#include "core/ui/text.h"
+#include "platform/wexo.h"
+#include "sim/bike/bike.h"
+#include "sim/rider/rider.h"
+#include "sim/ride_harness.h"
+
+namespace {
+
+struct Shot {
+  const char *name;
+  float eye[3], centre[3], up[3];
+};
+
+class BikeDrawGl : public ::testing::Test {
+ protected:
+  static WexoWindow *win;
+  static int W, H;
+  static void SetUpTestSuite() {
+    ride_data_folders(VL_GAME_DIR);
+    setenv("VL_NO_DIALOGS", "1", 1);
+    win = wexo_gl_open("bike", 1024, 768, 24, 0, 16, 0, 0);
+  }
+  static void TearDownTestSuite() {
+    if (win) wexo_gl_close(win);
+    win = nullptr;
+  }
+  void SetUp() override {
+    if (!win) GTEST_SKIP() << "no display for a GL window";
+    FrameInfo *fi = nullptr;
+    for (int i = 0; i < 100 && !fi; i++) {
+      fi = wexo_gl_begin_frame(win);
+      if (!fi) wexo_sleep(0, 10000);
+    }
+    ASSERT_NE(fi, nullptr);
+    W = fi->width, H = fi->height;
+    ride_begin();
+    static int fonts;
+    if (!fonts++) fonts_load();  // the plate digits
+  }
+  void TearDown() override {
+    if (!win) return;
+    ride_end();
+    wexo_gl_end_frame(win);
+  }
+
+  // Camera, light and clear for one view.
+  void camera(const Shot &s) {
+    glViewport(0, 0, W, H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    float a = (float)W / (float)H, n = 0.5f;
+    glFrustum(-a * n * 0.5f, a * n * 0.5f, -n * 0.5f, n * 0.5f, n, 200);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    float f[3], u[3], r[3];
+    for (int k = 0; k < 3; k++) f[k] = s.centre[k] - s.eye[k];
+    float fl = sqrtf(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float &v : f) v /= fl;
+    r[0] = f[1] * s.up[2] - f[2] * s.up[1];
+    r[1] = f[2] * s.up[0] - f[0] * s.up[2];
+    r[2] = f[0] * s.up[1] - f[1] * s.up[0];
+    float rl = sqrtf(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    for (float &v : r) v /= rl;
+    u[0] = r[1] * f[2] - r[2] * f[1];
+    u[1] = r[2] * f[0] - r[0] * f[2];
+    u[2] = r[0] * f[1] - r[1] * f[0];
+    GLfloat m[16] = {r[0], u[0], -f[0], 0, r[1], u[1], -f[1], 0, r[2], u[2], -f[2], 0, 0, 0, 0, 1};
+    glMultMatrixf(m);
+    glTranslatef(-s.eye[0], -s.eye[1], -s.eye[2]);
+    const GLfloat dir[4] = {0.4f, 0.8f, -0.45f, 0}, amb[4] = {0.35f, 0.35f, 0.38f, 1},
+                  dif[4] = {0.85f, 0.83f, 0.78f, 1}, spec[4] = {0.6f, 0.6f, 0.6f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, dir);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, amb);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, dif);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, spec);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glClearColor(0.55f, 0.7f, 0.9f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // a ground plane at y = 0 under the bike
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(0.45f, 0.36f, 0.25f);
+    glBegin(GL_QUADS);
+    const float gx = s.centre[0], gz = s.centre[2];
+    glVertex3f(gx - 60, 0, gz - 60);
+    glVertex3f(gx - 60, 0, gz + 60);
+    glVertex3f(gx + 60, 0, gz + 60);
+    glVertex3f(gx + 60, 0, gz - 60);
+    glEnd();
+    glColor3f(1, 1, 1);
+  }
+
+  std::vector<uint8_t> grab(const char *name) {
+    std::vector<uint8_t> px((size_t)W * H * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    std::string path = std::string(VL_BINARY_DIR) + "/" + name;
+    EXPECT_EQ(pngio_write_rgb(path.c_str(), px.data(), W, H), 1) << path;
+    return px;
+  }
+};
+WexoWindow *BikeDrawGl::win;
+int BikeDrawGl::W, BikeDrawGl::H;
+
+// Pixels that are neither sky nor ground.
+int drawn_pixels(const std::vector<uint8_t> &px) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < px.size(); i += 3) {
+    int r = px[i], g = px[i + 1], b = px[i + 2];
+    bool sky = abs(r - 140) < 6 && abs(g - 178) < 6 && abs(b - 229) < 6;
+    bool ground = abs(r - 115) < 6 && abs(g - 92) < 6 && abs(b - 64) < 6;
+    if (!sky && !ground) n++;
+  }
+  return n;
+}
+
+TEST_F(BikeDrawGl, SideFrontAndTopViews) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->frame_mesh, nullptr);
+  ASSERT_NE(b->rider_body_mesh, nullptr);
+  const dReal *c = dBodyGetPosition(b->body[BIKE_FRAME]);
+  float cx = (float)c[0], cy = (float)c[1], cz = (float)c[2];
+  const Shot shots[] = {
+      {"bike_side.png", {cx + 11, cy + 1.5f, cz}, {cx, cy + 0.9f, cz}, {0, 1, 0}},
+      {"bike_front.png", {cx - 2, cy + 2.0f, cz - 9}, {cx, cy + 0.9f, cz}, {0, 1, 0}},
+      {"bike_top.png", {cx + 0.5f, cy + 12, cz + 0.5f}, {cx, cy, cz}, {0, 0, -1}},
+      {"rider_side.png", {cx + 6, cy + 1.5f, cz + 0.5f}, {cx, cy + 1.2f, cz + 0.5f}, {0, 1, 0}},
+      {"rider_left.png", {cx - 6, cy + 1.5f, cz + 0.5f}, {cx, cy + 1.2f, cz + 0.5f}, {0, 1, 0}},
+      {"bike_back.png", {cx + 4, cy + 3.0f, cz + 10}, {cx, cy + 1.2f, cz}, {0, 1, 0}},
+  };
+  for (const Shot &s : shots) {
+    camera(s);
+    bike_draw(b, 0, s.eye);
+    std::vector<uint8_t> px = grab(s.name);
+    EXPECT_GT(drawn_pixels(px), W * H / 40) << s.name;
+  }
+}
+
+int vertices(const Model *m) {
+  int n = 0;
+  for (; m; m = m->next_part) n += m->vertex_count;
+  return n;
+}
+
+// Each view draws its meshes (both passes): the swingarm and rear wheel are hidden from
+// the rider's own view while riding, the first-person body replaces the body in view 2.
+TEST_F(BikeDrawGl, ViewsDrawTheirMeshes) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  const Shot s = {"", {1034, 5, 1024}, {1024, 2, 1024}, {0, 1, 0}};
+  camera(s);
+  int bike = vertices(b->frame_mesh) + vertices(b->fork_upper_mesh) + vertices(b->fork_lower_mesh) +
+             vertices(b->front_wheel_mesh) + vertices(b->front_plate_mesh) +
+             vertices(b->side_plates_mesh);
+  int rear = vertices(b->swingarm_mesh) + vertices(b->rear_wheel_mesh);
+  int rider = vertices(b->rider_body_mesh), fp = vertices(b->fp_body_mesh);
+  int head = vertices(b->head_mesh), plate = vertices(b->rider_plate_mesh);
+  ASSERT_TRUE(rear > 0 && rider > 0 && fp > 0 && head > 0 && plate > 0);
+  struct Case {
+    int view, crash, want;
+  } cases[] = {
+      {0, 0, bike + rear + rider + head + plate},
+      {1, 0, bike},
+      {2, 0, bike + fp},
+      {1, 40, bike + rear},
+      {2, 40, bike + rear + fp},
+      {0, 40, bike + rear + rider + head + plate},
+  };
+  for (const Case &c : cases) {
+    b->crash_timer = c.crash;
+    model_vertices_drawn = 0;
+    bike_draw(b, c.view, s.eye);
+    EXPECT_EQ(model_vertices_drawn, c.want) << "view " << c.view << " crash " << c.crash;
+  }
+  b->crash_timer = 0;
+  // no context: nothing drawn, nothing counted
+}
+
+// The number shows on the front plate: white digits on the dark plate.
+TEST_F(BikeDrawGl, FrontPlateShowsTheNumber) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->plate_texture, 0u);
+  EXPECT_STREQ(b->plate_text, "1");
+  // the plate's centre in the world, and where it lands on the screen
+  const float *fu = b->model.fork_upper_pos, *fl = b->model.fork_lower_pos;
+  float k[3] = {fl[0] - fu[0], fl[1] - fu[1], fl[2] - fu[2]};
+  float kl = sqrtf(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+  const dReal *p = dBodyGetPosition(b->body[BIKE_FORK_UPPER]);
+  float c[3] = {(float)p[0], (float)p[1] - k[1] / kl * 0.45f + 0.2f, (float)p[2] - 0.55f};
+  const Shot s = {"plate_front.png", {c[0], c[1] + 0.3f, c[2] - 4}, {c[0], c[1], c[2]}, {0, 1, 0}};
+  camera(s);
+  bike_draw(b, 0, s.eye);
+  std::vector<uint8_t> px = grab(s.name);
+  int white = 0, dark = 0;
+  for (int y = H / 2 - 60; y < H / 2 + 60; y++)
+    for (int x = W / 2 - 60; x < W / 2 + 60; x++) {
+      const uint8_t *q = &px[((size_t)y * W + x) * 3];
+      if (q[0] > 200 && q[1] > 200 && q[2] > 200) white++;
+      if (q[0] < 40 && q[1] < 40 && q[2] < 40) dark++;
+    }
+  EXPECT_GT(white, 300);
+  EXPECT_GT(dark, 2000);
+}
+
+// The one bike skin with maps finds them; the others have none.
+TEST_F(BikeDrawGl, NormalAndSpecularMapsOfASkin) {
+  ride_flat_field(1.0f);
+  Bike *a = ride_add_bike("crf250(2009)", 1000, 1000, 0);
+  Bike *k = ride_add_bike("kx250f(2009)", 1010, 1000, 0);
+  ASSERT_TRUE(a && k);
+  EXPECT_NE(a->bike_normal_map, 0u);
+  EXPECT_NE(a->bike_specular_map, 0u);
+  EXPECT_EQ(k->bike_normal_map, 0u);
+  EXPECT_EQ(k->bike_specular_map, 0u);
+  EXPECT_STREQ(bike_bike_texture_name(a), "@crf250.png");
+  EXPECT_STREQ(bike_wheel_texture_name(k), "@wheels.png");
+}
+
+}  // namespace
