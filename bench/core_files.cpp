@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/files/files.h"
+#include "core/files/files_local.h"
 #include "core/util/digest.h"
 
 namespace {
@@ -88,6 +91,53 @@ void BM_StdMt19937(benchmark::State &state) {
   benchmark::DoNotOptimize(x);
 }
 BENCHMARK(BM_StdMt19937);
+
+// The file table over a data tree as large as a full installation's: 50,000 files in
+// 500 folders, plus the 24-level link fan-out (2^24 paths) that each real folder being
+// scanned once makes harmless.
+const std::string &large_tree() {
+  static std::string root;
+  if (!root.empty()) return root;
+  char dir[] = "/tmp/vl_benchtreeXXXXXX";
+  if (!mkdtemp(dir)) abort();
+  root = dir;
+  std::string data = root + "/data", home = root + "/xdg";
+  mkdir(data.c_str(), 0755);
+  mkdir(home.c_str(), 0755);
+  for (int d = 0; d < 500; d++) {
+    std::string folder = data + "/tracks" + std::to_string(d % 20) ;
+    mkdir(folder.c_str(), 0755);
+    folder += "/part" + std::to_string(d);
+    mkdir(folder.c_str(), 0755);
+    for (int f = 0; f < 100; f++) {
+      FILE *o = fopen((folder + "/file" + std::to_string(f) + ".png").c_str(), "wb");
+      if (o) fclose(o);
+    }
+  }
+  for (int i = 0; i <= 24; i++) {
+    std::string d = data + "/fan" + std::to_string(i);
+    mkdir(d.c_str(), 0755);
+    if (i < 24) {
+      std::string next = data + "/fan" + std::to_string(i + 1);
+      if (symlink(next.c_str(), (d + "/a").c_str()) || symlink(next.c_str(), (d + "/b").c_str())) abort();
+    }
+  }
+  return root;
+}
+
+void BM_FileTableLargeTree(benchmark::State &state) {
+  const std::string &root = large_tree();
+  setenv("VL_HOME", (root + "/data").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
+  int rows = 0;
+  for (auto _ : state) {
+    fs_reset();
+    fs_table_rows(&rows);
+  }
+  state.counters["files"] = rows;
+  fs_reset();
+}
+BENCHMARK(BM_FileTableLargeTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

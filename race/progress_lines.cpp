@@ -12,6 +12,7 @@
 #include "race/progress.h"
 #include "race/progress_local.h"
 #include "race/race.h"
+#include "race/robot/autopilot.h"
 #include "race/robot/lines.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"

@@ -13,8 +13,4 @@ void progress_section_end_robot(Bike *b, int p);
 // A robot that has just finished slows down along its line.
 void progress_robot_finished(Bike *b);
 
-// From the robot code: where a robot is along its followed line (integer part: the
-// first point ahead of it).
-float autopilot_line_progress(Bike *rider);
-
 #endif

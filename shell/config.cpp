@@ -96,6 +96,49 @@ int binding_parse(ControlSetting *s, const char *value) {
   return 1;
 }
 
+// ---- choices whose options come from the display and the data files ------------------------
+
+// A saved "video_mode" or texture variant that names nothing this run offers (a mode of
+// another monitor, a variant file that is gone) is kept and written back while the
+// choice still stands where the file left it, instead of becoming the default.
+struct KeptChoice {
+  UiChoice *choice;
+  int32_t index;        // the selection when the text was kept
+  char text[CFG_LINE];  // empty: nothing kept
+};
+static KeptChoice kept[] = {{&cfg_rider_texture, 0, ""}, {&cfg_head_texture, 0, ""}, {&cfg_bike_texture, 0, ""},
+                            {&cfg_wheel_texture, 0, ""}, {&cfg_video_mode, 0, ""}};
+
+static KeptChoice *kept_for(const UiChoice *c) {
+  for (KeptChoice &k : kept)
+    if (k.choice == c) return &k;
+  return nullptr;
+}
+
+void config_forget_kept(const UiChoice *c) {
+  KeptChoice *k = kept_for(c);
+  if (k) k->text[0] = 0;
+}
+
+static int set_choice(UiChoice *c, const char *value) {
+  KeptChoice *k = kept_for(c);
+  if (ui_choice_set(c, value)) {
+    if (k) k->text[0] = 0;
+    return 1;
+  }
+  if (k) {
+    snprintf(k->text, sizeof k->text, "%s", value);
+    k->index = c->current;
+  }
+  return 0;
+}
+
+static const char *choice_text(const UiChoice *c) {
+  const KeptChoice *k = kept_for(c);
+  if (k && k->text[0] && c->current == k->index) return k->text;
+  return ui_choice_text(c);
+}
+
 // ---- reading --------------------------------------------------------------------------------
 
 static int apply_entry(const CfgKey *e, const char *value) {
@@ -103,7 +146,7 @@ static int apply_entry(const CfgKey *e, const char *value) {
     case CFG_INT:
       return parse_int(value, (int *)e->record);
     case CFG_CHOICE:
-      return ui_choice_set((UiChoice *)e->record, value);
+      return set_choice((UiChoice *)e->record, value);
     case CFG_SLIDER:
       return ui_slider_set((UiSlider *)e->record, value);
     case CFG_TEXT:
@@ -147,6 +190,7 @@ int config_apply(const char *key, const char *value) {
       // The Bike Graphics options belong to the bike: rebuild them and start over.
       skin_list_build(cfg_bike_prefix(cfg_bike.current), 2);
       cfg_bike_texture.current = 0;
+      config_forget_kept(&cfg_bike_texture);
       return 1;
     }
     if (e->record == &cfg_stability) {
@@ -232,11 +276,23 @@ static void put_value(TextBuf *b, const char *text) {
   if (text) put(b, text, value_length(text));
 }
 
+// Ends the line begun at start, cut to the 1023 characters that the reader takes, so
+// that what is written reads back the same (a key name of 1010 characters grows by
+// the "(k)" written before it).
+static void end_line(TextBuf *b, size_t start) {
+  if (!b->failed && b->len - start > CFG_LINE - 1) {
+    b->len = start + CFG_LINE - 1;
+    b->data[b->len] = 0;
+  }
+  puts_(b, "\n");
+}
+
 static void put_line(TextBuf *b, const char *key, const char *value) {
+  size_t start = b->len;
   puts_(b, key);
   puts_(b, "=");
   put_value(b, value);
-  puts_(b, "\n");
+  end_line(b, start);
 }
 
 char *config_text(void) {
@@ -250,7 +306,7 @@ char *config_text(void) {
         put_line(&b, e->key, num);
         break;
       case CFG_CHOICE:
-        put_line(&b, e->key, ui_choice_text((const UiChoice *)e->record));
+        put_line(&b, e->key, choice_text((const UiChoice *)e->record));
         break;
       case CFG_SLIDER:
         format_f(num, sizeof num, ((const UiSlider *)e->record)->value);
@@ -275,11 +331,12 @@ char *config_text(void) {
   }
   for (int i = 0; i < CONTROL_SETTING_COUNT; i++) {
     const ControlSetting *s = control_settings[i];
+    size_t start = b.len;
     if (s->key_name) {
       puts_(&b, control_keys[i]);
       puts_(&b, "=(k)");
       put_value(&b, s->key_name);
-      puts_(&b, "\n");
+      end_line(&b, start);
     } else if (s->axis_name) {
       puts_(&b, control_keys[i]);
       puts_(&b, "=(");
@@ -290,7 +347,7 @@ char *config_text(void) {
       puts_(&b, num);
       puts_(&b, ")");
       put_value(&b, s->axis_name);
-      puts_(&b, "\n");
+      end_line(&b, start);
     }
   }
   if (b.failed) {

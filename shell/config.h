@@ -123,6 +123,10 @@ int config_apply(const char *key, const char *value);
 // (closing an open axis first). Empty text leaves the control unbound. Returns 1;
 // 0 and the control unbound for an axis range with equal ends.
 int binding_parse(ControlSetting *setting, const char *value);
+// A "video_mode" or texture-variant value that matched no option is kept and written
+// back while that choice stays where it was; a screen that changes the choice's options
+// or sets it on purpose calls this to drop the kept text.
+void config_forget_kept(const UiChoice *choice);
 // Sets the twelve handling sliders from a Stability value; returns the column used (0..4).
 int handling_from_stability(int stability);
 // Puts every record back to its built-in default (tests, and a fresh start).

@@ -321,6 +321,9 @@ void config_defaults(void) {
     }
   }
   cfg_use_fbo.current = 0;
+  const UiChoice *runtime[] = {&cfg_rider_texture, &cfg_head_texture, &cfg_bike_texture, &cfg_wheel_texture,
+                               &cfg_video_mode};
+  for (const UiChoice *c : runtime) config_forget_kept(c);
   for (int i = 0; i < CONTROL_SETTING_COUNT; i++) {
     ControlSetting *s = control_settings[i];
     s->key_name = cfg_control_defaults[i];

@@ -575,7 +575,13 @@ void main_loop(WexoWindow *w) {
     loop_frame(w);
     if (loop.window_gone) return;
     // A close request ends the game after this frame even when no step ran to take
-    // its event (a frame rate so high that steps are rare, or a full event ring).
-    if (wexo_quit_requested(w)) quit_requested = 1;
+    // its event (a frame rate so high that steps are rare, or a full event ring): the
+    // queue is read up to it, since nothing else will step any more.
+    if (!quit_requested && wexo_quit_requested(w)) {
+      int code, pressed;
+      while (!quit_requested && loop_hooks.next_event(w, &code, &pressed))
+        if (code == WEXO_CLOSE_REQUEST) dispatch_event(code, pressed);
+      quit_requested = 1;
+    }
   }
 }

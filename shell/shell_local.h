@@ -17,4 +17,10 @@ extern ShellPending shell_pending;
 int shell_parse_double(const char *text, double *out);
 int shell_parse_int(const char *text, int *out);
 
+struct DisplayMode;
+// Fills the "Video Mode" options from a mode list (first entry the desktop mode,
+// ended by an all-zero entry): "Default Fullscreen", "Windowed", then "%dx%d" for the
+// modes at the first mode's colour depth.
+void video_modes_fill(const DisplayMode *modes);
+
 #endif

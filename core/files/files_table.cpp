@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/files/files_local.h"
@@ -92,7 +93,8 @@ static void scan_dir(ScanWalk *w, const char *folder, int depth) {
     path[flen] = '/';
     memcpy(path + flen + 1, e->d_name, nlen + 1);
     struct stat st;
-    if (stat(path, &st) != 0) {
+    // Relative to the open folder: no walk down the whole path for every entry.
+    if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) {
       free(path);
       continue;
     }

@@ -236,3 +236,44 @@ TEST_F(PathRecording, StoppedRiderPathIsCanceled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A robot's picked lines answer for how it rode them: a section ridden off its line
+// and a failure (here: standing still two seconds after the drop) each charge the
+// line picked for that section.
+TEST_F(PathRecording, RobotPicksAreChargedForFailures) {
+  LineSlot &l = line_slots[race_section_row(1)][0];
+  static LinePoint point = {0, 0, 0, 30, 0};
+  l.points = (LinePoint *)malloc(sizeof point);
+  *l.points = point;
+  l.count = 1;
+  l.id = 7;
+  Bike *b = rider(0, DRIVER_ROBOT, "21", "bolmo");
+  ASSERT_NE(b->personality, 0);
+  dBodySetLinearVel(bike_frame_body(b), 30, 0, 0);
+  through(b, 0, 100);
+  b->picked_lines[1] = 7;
+  through(b, 1, 200);  // no followed line: off course in section 1
+  EXPECT_EQ(l.failures, 1);
+  EXPECT_EQ(b->picked_lines[1], 0);
+  EXPECT_EQ(l.tests, 0);
+  // stopped: the failure watch charges the line picked for the section being ridden
+  int section = race_sections_passed(bike_gates_passed(b));
+  LineSlot &l2 = line_slots[race_section_row(section)][0];
+  l2.points = (LinePoint *)malloc(sizeof point);
+  *l2.points = point;
+  l2.count = 1;
+  l2.id = 8;
+  b->picked_lines[section & 3] = 8;
+  b->picked_lines[(section + 1) & 3] = 7;
+  dBodySetLinearVel(bike_frame_body(b), 0, 0, 0);
+  race_tick = 600;
+  race_progress_step(b);
+  EXPECT_EQ(b->failure_state, 2);
+  EXPECT_EQ(l2.failures, 1);
+  EXPECT_EQ(l.failures, 1);  // the last gate was 3 s ago: the section before is not charged
+  for (int k = 0; k < 4; k++) EXPECT_EQ(b->picked_lines[k], 0) << k;
+}
+
+}  // namespace

@@ -268,15 +268,19 @@ TEST_F(Config, OverlongLineKeepsItsFirstPieceOnly) {
 // Reader and writer end a value at the same place: what is read, written and read
 // again stays what it was (the 15 bytes of the first case broke that once).
 TEST_F(Config, ReadWriteReadIsAFixedPoint) {
-  const char *const inputs[] = {
+  const std::string inputs[] = {
       "left_key=(k)\rX\n",
+      // A bare key name of 1013 characters: written with "(k)" before it, the line
+      // must still be one the reader takes whole.
+      "pause_key=" + std::string(1013, 'k') + "\n",
+      "throttle_key=(1e30,-1e30)" + std::string(990, 'a') + "\n",
       "left_key=(1,2)\rPad\n",
       "name=a\tb\x01c\n",
       "server_name_hist02=host\rname\n",
       "throttle_key=(0.0000015,0.0000025)Pad\n",
       "throttle_key=(0.0000004,0.0000012)Pad\n",
   };
-  for (const char *in : inputs) {
+  for (const std::string &in : inputs) {
     config_defaults();
     read_text(in);
     char *first = config_text();
@@ -284,6 +288,11 @@ TEST_F(Config, ReadWriteReadIsAFixedPoint) {
     char *second = config_text();
     EXPECT_STREQ(first, second) << in;
     EXPECT_EQ(strchr(first, '\r'), nullptr) << in;
+    for (const char *l = first; *l;) {
+      const char *e = strchr(l, '\n');
+      EXPECT_LE(e - l, 1023) << in;
+      l = e + 1;
+    }
     free(first);
     free(second);
   }
