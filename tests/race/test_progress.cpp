@@ -277,3 +277,41 @@ TEST_F(PathRecording, RobotPicksAreChargedForFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PathRecording, DuplicateAndSlowerPathsAreNotStored) {
+  Bike *a = moving_rider();
+  Bike *b = rider(1, DRIVER_LOCAL, "2");
+  dBodySetLinearVel(bike_frame_body(b), 30, 0, 0);
+  // the same path at the same times: the second is a duplicate
+  for (Bike *r : {a, b}) {
+    through(r, 0, 320);
+    through(r, 1, 640);
+  }
+  EXPECT_EQ(lines_stored(), 1);
+  // a full row of lines tested at 100 ticks for both sections: 640 ticks is too slow
+  int row = race_section_row(1);
+  static LinePoint far_point = {0, 0, 0, 5, 0};
+  for (int i = 0; i < LINE_SLOTS; i++) {
+    LineSlot &l = line_slots[row][i];
+    free(l.points);
+    l.points = (LinePoint *)malloc(sizeof far_point);
+    *l.points = far_point;
+    l.points->x = (float)i;
+    l.count = 1;
+    l.tests = 5;
+    l.sum_two_section_time = 500;
+    l.id = 100 + i;
+  }
+  through(a, 2, 960);
+  for (int i = 0; i < LINE_SLOTS; i++) EXPECT_EQ(line_slots[row][i].id, 100 + i) << i;
+  // the same ride against slow lines replaces one of them
+  for (int i = 0; i < LINE_SLOTS; i++) line_slots[row][i].sum_two_section_time = 5 * 5000;
+  through(b, 2, 960);
+  int replaced = 0;
+  for (int i = 0; i < LINE_SLOTS; i++) replaced += line_slots[row][i].id != 100 + i;
+  EXPECT_EQ(replaced, 1);
+}
+
+}  // namespace

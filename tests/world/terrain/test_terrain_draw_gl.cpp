@@ -166,6 +166,14 @@ TEST(TerrainDrawGl, StarterTrackUnderEachRenderMethod) {
       EXPECT_GT(t->ground_polygons, 500);
       shots[method].push_back(s);
     }
+    if (method == 1) {
+      // immediate mode ("--novertexarrays") draws the same fans
+      int saved_arrays = no_vertex_arrays;
+      no_vertex_arrays = 1;
+      Shot s = draw_view(win, t, kViews[0]);
+      no_vertex_arrays = saved_arrays;
+      EXPECT_LT(mean_difference(s, shots[1][0]), 0.01);
+    }
     terrain_free(t);
   }
   // the three methods compose the same ground (filtering differs a little)
@@ -200,6 +208,12 @@ TEST(TerrainDrawGl, MissingTileTextureComposesThePlaceholder) {
     ASSERT_EQ(terrain_load(t, "@rabbithill", method), 1);
     memset(t->tile_textures, 0, sizeof t->tile_textures);
     GLuint target = t->slot_textures[0][0][0];
+    if (method == 2) {
+      // a drawable smaller than the texture cannot hold the composition: the slot waits
+      window_width = 48;
+      EXPECT_EQ(ground_compose_texture(t, target, 20, 20, 1), 0);
+      window_width = fi->width;
+    }
     ASSERT_EQ(ground_compose_texture(t, target, 20, 20, 1), 1);
     std::vector<uint8_t> px(64 * 64 * 3);
     glBindTexture(GL_TEXTURE_2D, target);
