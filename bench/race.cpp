@@ -1,6 +1,6 @@
 // A headless race of robots on a starter track: race set-up, then world ticks
 // until every robot has finished (or the time limit), no window and no sound.
-// Prints the ticks per wall second, the mean, p99 and worst tick, the time of
+// Prints the ticks per wall second, the mean, p99 and worst tick (processor time), the time of
 // race_start, and beside it the rate of the 40-bike ride (terrain contacts,
 // world step and force model only) measured in the same run. Also reports what
 // the race showed: riders finished, non-finite states, the longest time a rider
@@ -32,6 +32,14 @@ namespace {
 double now(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Processor time of this thread: single ticks are timed with it, so that a
+// shared machine's scheduling does not show up as slow ticks.
+double cpu_now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
@@ -117,9 +125,9 @@ int main(int argc, char **argv) {
   double t_start = now();
   int tick = 0;
   for (; tick < limit; tick++) {
-    double a = now();
+    double a = cpu_now();
     race_harness_tick();
-    tick_ms.push_back((now() - a) * 1000.0);
+    tick_ms.push_back((cpu_now() - a) * 1000.0);
     if (!race_harness_finite()) {
       finite = 0;
       break;
@@ -164,21 +172,24 @@ int main(int argc, char **argv) {
   printf("race_start: %.3f s\n", setup);
   printf("ticks: %d (%.1f s of racing) in %.2f s: %.0f ticks/s = %.1f x real time\n", ticks, ticks / 128.0, wall, rate,
          rate / 128.0);
-  printf("tick: mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", mean, p50, p99, worst);
+  printf("tick (processor time): mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", mean, p50, p99, worst);
   printf("40-bike ride in the same run: %.0f ticks/s = %.1f x real time; race/ride = %.2f\n", ride, ride / 128.0,
          ride > 0 ? rate / ride : 0.0);
   printf("finished %d of %d, finite %s, longest without a gate %.1f s, overtakes %d, crashes %d\n", finished,
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
   // lap times of the winner and the field's best
-  int best_lap = 0;
+  int best_lap = 0, lap_count = 0;
+  double lap_sum = 0.0;
   for (int s = 0; s < RIDER_SLOTS; s++) {
     Bike *b = rider_bike[s];
     if (!b) continue;
-    for (int k = 2; k <= laps; k++) {
+    for (int k = 1; k <= laps; k++) {
       int t = race_lap_ticks(b, k);
-      if (t > 0 && (!best_lap || t < best_lap)) best_lap = t;
+      if (t > 0 && b->finished) lap_sum += t / 128.0, lap_count++;
+      if (k >= 2 && t > 0 && (!best_lap || t < best_lap)) best_lap = t;
     }
   }
+  printf("mean lap of the finishers: %.2f s over %d laps\n", lap_count ? lap_sum / lap_count : 0.0, lap_count);
   if (standings_count > 0 && rider_bike[standings_live[0].slot]) {
     Bike *w = rider_bike[standings_live[0].slot];
     printf("leader #%s laps:", bike_plate_text(w));

@@ -168,6 +168,12 @@ static Bike *rider_in_the_way(Bike *b) {
     float dx = po[0] - pm[0], dz = po[2] - pm[2];
     float d2 = dx * dx + dz * dz;
     if (!(d2 < best_d2)) continue;  // no nearer than the one already found
+    // Corridors whose bounding circles do not meet cannot cross.
+    float ov[3];
+    ap_get3(dBodyGetLinearVel(o->body[BIKE_FRAME]), ov);
+    float lo = 4.0f + ap_len(ov), lm = 4.0f + vm;
+    float reach = sqrtf(4.0f + lm * lm) + sqrtf(4.0f + lo * lo);
+    if (d2 > reach * reach) continue;
     float theirs[4][3], Ho[3][3], vo;
     corridor(o, theirs, Ho, &vo);
     int counted = 0;

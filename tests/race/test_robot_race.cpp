@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -30,10 +31,11 @@ struct RaceResult {
 
 // Runs a race until everyone finished or `seconds` of race clock, hashing
 // every body at every tick when asked.
-RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, int hash = 0) {
+RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, int hash = 0,
+                    const char *track = "rabbithill") {
   RaceResult r;
   race_harness_begin(VL_GAME_DIR);
-  EXPECT_GE(race_harness_start("rabbithill", robots, laps, skill, seed), 0.0);
+  EXPECT_GE(race_harness_start(track, robots, laps, skill, seed), 0.0) << track;
   r.riders = race_harness_riders();
   int last_gates[RIDER_SLOTS] = {0}, since[RIDER_SLOTS] = {0}, crashed[RIDER_SLOTS] = {0}, rank[RIDER_SLOTS];
   for (int &k : rank) k = -1;
@@ -99,13 +101,29 @@ TEST(RobotRace, NoviceAmateurExpertLapsComeInOrder) {
   EXPECT_GT(lap[1], lap[2]);
 }
 
-// The race hashed in a fresh process: this test run again with the filter set.
-const char *kChildEnv = "VL_RACE_HASH_CHILD";
+// A lone robot on each of the other starter tracks; the order of the skills
+// there is shown by bench_race over whole fields and laps, where a single
+// crash does not decide it.
+TEST(RobotRace, ARobotOfEachSkillFinishesALapOfEveryOtherStarterTrack) {
+  const char *tracks[] = {"bramblecliff", "dunemeadow"};
+  for (const char *track : tracks) {
+    std::string folder = std::string(VL_GAME_DIR) + "/" + track;
+    if (access((folder + "/lines_expert").c_str(), R_OK) != 0) continue;
+    for (int skill = 0; skill < 3; skill++) {
+      RaceResult r = run_race(1, 1, skill, 0, 200.0, 0, track);
+      EXPECT_EQ(r.finished, 1) << track << " " << skill;
+      EXPECT_TRUE(r.finite) << track;
+      EXPECT_LE(r.longest_wait, 40 * 128) << track;
+      printf("%s skill %d: first lap %.2f s, %d crashes\n", track, skill, r.mean_lap1, r.crashes);
+    }
+  }
+}
+
+// The race hashed in a fresh process: this program run again for the one test below.
 const int kHashRobots = 10;
 const double kHashSeconds = 24.0;  // through the gate drop and the first turn
 
-TEST(RobotRace, HashChild) {
-  if (!getenv(kChildEnv)) GTEST_SKIP() << "runs as the child of SameSeedGivesTheSameRace";
+TEST(RobotRaceChild, DISABLED_Hash) {
   RaceResult r = run_race(kHashRobots, 1, 2, 1234, kHashSeconds, 1);
   printf("race hash %016llx\n", (unsigned long long)r.hash);
 }
@@ -117,8 +135,8 @@ TEST(RobotRace, SameSeedGivesTheSameRaceInTwoRunsAndTwoProcesses) {
   RaceResult c = run_race(kHashRobots, 1, 2, 4321, kHashSeconds, 1);
   EXPECT_NE(a.hash, c.hash);  // another seed: another robot order and drop
 
-  std::string cmd = std::string(kChildEnv) + "=1 /proc/" + std::to_string(getpid()) +
-                    "/exe --gtest_filter=RobotRace.HashChild 2>&1";
+  std::string cmd = "/proc/" + std::to_string(getpid()) +
+                    "/exe --gtest_also_run_disabled_tests --gtest_filter=RobotRaceChild.DISABLED_Hash 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[512];
