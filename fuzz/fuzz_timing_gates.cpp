@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "core/files/files.h"
+#include "sim/physics/shape.h"
 #include "world/track/gates.h"
 #include "world/track/objects.h"
 
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   gates_free();
   starting_gate_count = 0;
+  TrackObjectInstance *st = (TrackObjectInstance *)track_statues.data;
+  for (int i = 0; i < track_statues.count; i++) shape_free(st[i].shape);
   growvec_free(&track_statues);
   return 0;
 }

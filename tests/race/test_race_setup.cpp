@@ -254,6 +254,21 @@ TEST_F(RaceSetup, TrackWithoutStartingGatesLinesRidersUpFromTheCentre) {
   }
 }
 
+TEST_F(RaceSetup, TrackThatFailsToLoadEndsTheSetUpWithTheRidersFreed) {
+  int lineup[RIDER_SLOTS];
+  all(lineup, 2);
+  start(lineup);
+  ASSERT_NE(rider_bike[0], nullptr);
+  static char *names[1] = {(char *)"notatrack"};
+  track_list.names = track_list.display = names;
+  track_list.count = 1;
+  cfg_track.current = 0;
+  start(lineup);
+  EXPECT_FALSE(track_loaded());
+  EXPECT_STREQ(track_folder, "");
+  for (int s = 0; s < RIDER_SLOTS; s++) EXPECT_EQ(rider_bike[s], nullptr) << s;
+}
+
 TEST_F(RaceSetup, TimeTrialStartsBeforeTheLapLineFacingAlongTheGate) {
   start(nullptr);
   EXPECT_TRUE(time_trial);

@@ -2,12 +2,14 @@
 // files, and the writer's round trip.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
 #include "core/files/files.h"
 #include "core/util/console.h"
+#include "sim/physics/shape.h"
 #include "world/terrain/terrain.h"
 #include "world/terrain/terrain_fixture.h"
 #include "world/track/gates.h"
@@ -18,16 +20,28 @@ namespace {
 class Gates : public ::testing::Test {
  protected:
   void SetUp() override {
+    // the data folders are found once per run: point them at the game folder
+    // before anything here opens a file
+    std::string home = std::string(VL_BINARY_DIR) + "/test_tmp/track/home_gates";
+    ASSERT_EQ(system(("mkdir -p '" + home + "'").c_str()), 0);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("VL_HOME", VL_GAME_DIR, 1);
+    setenv("VL_NO_DIALOGS", "1", 1);
     field = field_make(6, 2.0f, [](int, int) { return 3.0f; });
     saved = terrain;
     terrain = field;
     growvec_init(&track_statues, (int32_t)sizeof(TrackObjectInstance));
     con_clear();
   }
+  static void free_statues() {
+    TrackObjectInstance *s = (TrackObjectInstance *)track_statues.data;
+    for (int i = 0; i < track_statues.count; i++) shape_free(s[i].shape);
+    growvec_free(&track_statues);
+  }
   void TearDown() override {
     gates_free();
     starting_gate_count = 0;
-    growvec_free(&track_statues);
+    free_statues();
     terrain = saved;
     FieldDeleter()(field);
   }
@@ -150,7 +164,7 @@ TEST_F(Gates, WrittenFileReadsBackToTheSameBytes) {
   std::string first = write();
   EXPECT_NE(first.find("[100.000000 0.000000 50.000000] -2.283185\n"), std::string::npos) << first;
   EXPECT_NE(first.find("firstlap:\n1 100002 0 \nnormallap:\n2 0 \n"), std::string::npos) << first;
-  growvec_free(&track_statues);
+  free_statues();
   growvec_init(&track_statues, (int32_t)sizeof(TrackObjectInstance));
   read(first);
   EXPECT_EQ(write(), first);

@@ -117,7 +117,7 @@ TEST_F(TrackLoad, HashIsRipemdOfThePhysicsFilesInOrder) {
   // and lighting do not count, tile info does.
   // (the data folders are found once per run: the home folder is the first test's)
   std::string copy = std::string(fs_data_dir(0)) + "hashcopy";
-  ASSERT_EQ(system(("rm -rf '" + copy + "'").c_str()), 0);
+  ASSERT_EQ(system(("mkdir -p '" + std::string(fs_data_dir(0)) + "' && rm -rf '" + copy + "'").c_str()), 0);
   ASSERT_EQ(system(("cp -r '" + d + "' '" + copy + "'").c_str()), 0);
   ASSERT_EQ(load("hashcopy"), 1);
   EXPECT_EQ(hex(track_hash), hash);
