@@ -93,7 +93,6 @@ int series_parse(Stream *s, const char *file_name, int (*track_index)(const char
     if (!ok) break;
     ev->name = string_intern(token);
     ok = read_token(s, token) && (ev->track = track_index(token)) >= 0;
-    if (ok && debug_level) wexo_log("  event %s (%s)\n", token, ev->name);
     ok = ok && read_int(s, &ev->minutes, 0, SERIES_MAX_MINUTES) && read_int(s, &ev->laps, 0, SERIES_MAX_LAPS);
     for (int k = 0; ok && k < SERIES_PLACES; k++)
       ok = read_int(s, &ev->points[k], -SERIES_MAX_POINTS, SERIES_MAX_POINTS);
@@ -281,7 +280,11 @@ void series_load_all(void) {
     int ok = series_parse(in, files[i], installed_track, &S);
     fs_close(in);
     if (!ok) continue;
-    if (debug_level) wexo_log("series %s (%s)\n", files[i], S.name);
+    if (debug_level) {
+      wexo_log("series %s (%s)\n", files[i], S.name);
+      for (int e = 0; e < S.event_count; e++)
+        wexo_log("  event %s (%s)\n", track_list.names[S.events[e].track], S.events[e].name);
+    }
     Stream *st = fs_open(S.standings_file, "rb");
     series_standings_read(&S, st);
     fs_close(st);

@@ -315,3 +315,49 @@ TEST_F(PathRecording, DuplicateAndSlowerPathsAreNotStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A robot on its line (the frame within 4 ft of it, at its speed) through two section
+// ends: the line it picked for the section before is credited with a test and times.
+TEST_F(PathRecording, RobotOnItsLineCreditsThePickedLine) {
+  LineSlot &l = line_slots[race_section_row(0)][0];
+  static LinePoint point = {0, 0, 0, 30, 0};
+  l.points = (LinePoint *)malloc(sizeof point);
+  *l.points = point;
+  l.count = 1;
+  l.id = 9;
+  l.tests = 2;
+  l.best_section_time = 150;
+  l.best_two_section_time = 250;
+  l.sum_section_time = 300;
+  l.sum_two_section_time = 700;
+  Bike *b = rider(0, DRIVER_ROBOT, "21", "bolmo");
+  auto step_at = [&](int p, int tick) {
+    const TimingGate &g = gates[race_gate_of(p)];
+    wheel_to(b, g.pos[0] + 2 * g.dir[0], g.pos[2] + 2 * g.dir[2]);
+    dBodySetLinearVel(bike_frame_body(b), 0, 0, -30);
+    // the followed line runs up to the frame from behind it, at the frame's speed
+    const dReal *f = dBodyGetPosition(bike_frame_body(b));
+    b->followed_line.count = 0;
+    for (float back : {9.0f, 5.0f, 1.0f}) {
+      LinePoint q = {(float)f[0], (float)f[1], (float)f[2] + back, 30, 0};
+      growvec_append(&b->followed_line, &q);
+    }
+    b->point_index = 3;
+    race_tick = tick;
+    race_progress_step(b);
+  };
+  step_at(0, 100);
+  b->picked_lines[0] = 9;
+  step_at(1, 220);
+  EXPECT_EQ(l.tests, 3);
+  EXPECT_EQ(l.failures, 0);
+  EXPECT_EQ(l.best_section_time, 100);
+  EXPECT_EQ(l.best_two_section_time, 220);
+  EXPECT_EQ(l.sum_section_time, 400);
+  EXPECT_EQ(l.sum_two_section_time, 920);
+  EXPECT_EQ(b->picked_lines[0], 9);  // a credited pick stays in the ring
+}
+
+}  // namespace
