@@ -15,6 +15,7 @@
 #include "race/race.h"
 #include "race/robot/autopilot.h"
 #include "race/series.h"
+#include "shell/capture.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -226,6 +227,10 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
       } else {
         names.number = cfg_number.text;
         names.bike = choice_text(&cfg_bike);
+        names.gear = skin_path(0, cfg_rider_texture.current);
+        names.helmet = skin_path(1, cfg_head_texture.current);
+        names.graphics = skin_path(2, cfg_bike_texture.current);
+        names.wheels = skin_path(3, cfg_wheel_texture.current);
       }
     } else if (kind == 2 || kind == 3 || kind == 4 || kind >= 1000) {
       driver = DRIVER_ROBOT;
