@@ -6,7 +6,7 @@ JOBS=$(nproc 2>/dev/null || echo 4)
 
 VL_PACKAGES=(cmake g++ pkg-config libgtest-dev libbenchmark-dev libode-dev libpng-dev zlib1g-dev libsdl2-dev
   libfreetype-dev fonts-dejavu-core libgl-dev xvfb xauth libgl1-mesa-dri mesa-utils xdotool imagemagick pngcheck sox openssl gzip
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev povray)
 
 vl_install() {
   local missing=()

@@ -223,27 +223,28 @@ static Model *load_legacy(Stream *s, const char *name) {
   return m;
 }
 
+Model *model_read_stream(Stream *s, const char *name) {
+  Model *head = nullptr;
+  if (fs_peek(s) != 'K') return load_legacy(s, name);
+  int version = 0, bones = 0;
+  char word[1024];
+  if (fs_scanf(s, "KQ%d", &version) != 1) return nullptr;
+  if (version != 1 && (version != 2 || fs_scanf(s, "%d %1023s", &bones, word) != 2)) return nullptr;
+  Model **tail = &head;
+  Model *p;
+  while ((p = model_parse_part(s, name, bones)) != nullptr) {
+    *tail = p;
+    tail = &p->next_part;
+    head->reflective |= p->reflective;
+  }
+  return head;
+}
+
 Model *model_load_file(const char *name) {
   if (!name) return nullptr;
   Stream *s = fs_open(name, "rb");
   if (!s) return nullptr;
-  Model *head = nullptr;
-  if (fs_peek(s) != 'K') {
-    head = load_legacy(s, name);
-  } else {
-    int version = 0, bones = 0;
-    char word[1024];
-    if (fs_scanf(s, "KQ%d", &version) == 1 &&
-        (version == 1 || (version == 2 && fs_scanf(s, "%d %1023s", &bones, word) == 2))) {
-      Model **tail = &head;
-      Model *p;
-      while ((p = model_parse_part(s, name, bones)) != nullptr) {
-        *tail = p;
-        tail = &p->next_part;
-        head->reflective |= p->reflective;
-      }
-    }
-  }
+  Model *head = model_read_stream(s, name);
   fs_close(s);
   return head;
 }

@@ -46,6 +46,9 @@ Model *model_get(const char *name);
 // Newly read model file, not cached; null when missing or refused. The caller frees
 // it with model_free_lods.
 Model *model_load_file(const char *name);
+// The model in the stream (a "KQ" file or the old header-less form); null when
+// refused. Parts carry name. The caller frees it with model_free_lods.
+Model *model_read_stream(Stream *s, const char *name);
 // One part from the stream (file name for the part's name, B bones); null at the end
 // of the parts or on bad data (nothing is left allocated then).
 Model *model_parse_part(Stream *s, const char *name, int bones);

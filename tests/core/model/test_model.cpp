@@ -380,3 +380,30 @@ TEST_F(ModelTest, PovMeshText) {
 }
 
 }  // namespace
+
+// Run by tests/scripts/model_pov.sh: writes the model VL_POV_MODEL as POV-Ray mesh2 blocks
+// (one per part, declared Part0, Part1 ...) with its centre and size into VL_POV_OUT.
+TEST(ModelPovChild, DISABLED_WriteMesh) {
+  const char *in = getenv("VL_POV_MODEL"), *out = getenv("VL_POV_OUT");
+  if (!in || !out) GTEST_SKIP() << "run by model_pov.sh";
+  Model *m = model_load_file(in);
+  ASSERT_NE(m, nullptr) << in;
+  Stream *s = fs_open(out, "wb");
+  ASSERT_NE(s, nullptr) << out;
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  int n = 0;
+  for (Model *p = m; p; p = p->next_part, n++) {
+    for (int i = 0; i < p->vertex_count; i++)
+      for (int k = 0; k < 3; k++) {
+        lo[k] = fminf(lo[k], p->positions[3 * i + k]);
+        hi[k] = fmaxf(hi[k], p->positions[3 * i + k]);
+      }
+    fs_printf(s, "#declare Part%d =\n", n);
+    EXPECT_EQ(model_write_pov(p, s), 1);
+  }
+  float size = fmaxf(hi[0] - lo[0], fmaxf(hi[1] - lo[1], hi[2] - lo[2]));
+  fs_printf(s, "#declare Parts = %d;\n#declare Centre = <%f,%f,%f>;\n#declare Size = %f;\n", n,
+            (lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2, size);
+  fs_close(s);
+  model_free_lods(m);
+}

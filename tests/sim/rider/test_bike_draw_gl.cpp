@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/image/image.h"
+#include "core/gl/gl.h"
 #include "core/model/model.h"
 #include "core/ui/text.h"
 #include "platform/wexo.h"
@@ -32,7 +33,13 @@ class BikeDrawGl : public ::testing::Test {
     ride_data_folders(VL_GAME_DIR);
     setenv("VL_NO_DIALOGS", "1", 1);
     win = wexo_gl_open("bike", 1024, 768, 24, 0, 16, 0, 0);
+    if (win) gl_ext_init();
+    // the fixed-function path unless a test builds the programs, as the shell does with
+    // the shader setting off
+    frag = gl_has_fragment_shader, vert = gl_has_vertex_shader;
+    gl_has_fragment_shader = gl_has_vertex_shader = 0;
   }
+  static int frag, vert;
   static void TearDownTestSuite() {
     if (win) wexo_gl_close(win);
     win = nullptr;
@@ -89,6 +96,7 @@ class BikeDrawGl : public ::testing::Test {
     glEnable(GL_LIGHT0);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
     glEnable(GL_NORMALIZE);
+    glFogf(GL_FOG_DENSITY, 0);  // the shader programs always apply the fog
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -119,6 +127,7 @@ class BikeDrawGl : public ::testing::Test {
   }
 };
 WexoWindow *BikeDrawGl::win;
+int BikeDrawGl::frag, BikeDrawGl::vert;
 int BikeDrawGl::W, BikeDrawGl::H;
 
 // Pixels that are neither sky nor ground.
@@ -238,6 +247,61 @@ TEST_F(BikeDrawGl, NormalAndSpecularMapsOfASkin) {
   EXPECT_EQ(k->bike_specular_map, 0u);
   EXPECT_STREQ(bike_bike_texture_name(a), "@crf250.png");
   EXPECT_STREQ(bike_wheel_texture_name(k), "@wheels.png");
+}
+
+// With the shader programs: the program follows the maps a mesh has, and a specular map
+// without a normal map is not used; the bike then draws without GL errors.
+TEST_F(BikeDrawGl, ShaderProgramsFollowTheMaps) {
+  if (!frag || !vert || gl_texture_units < 3)
+    GTEST_SKIP() << "no shader programs or too few texture units";
+  gl_has_fragment_shader = gl_has_vertex_shader = 1;
+  ASSERT_EQ(shaders_init(), 1);
+  struct Case {
+    uint32_t nmap, smap;
+    int program, unit1, unit2;
+  } cases[] = {
+      {0, 0, SHADER_LIT, 0, 0},
+      {7, 0, SHADER_NORM_LIT, 1, 0},
+      {7, 8, SHADER_NORM_SPEC_LIT, 1, 1},
+      {0, 8, SHADER_LIT, 0, 0},
+  };
+  GLuint tex[3];
+  glGenTextures(3, tex);
+  for (const Case &c : cases) {
+    bike_bind_skin_textures(tex[0], c.nmap ? tex[1] : 0, c.smap ? tex[2] : 0);
+    EXPECT_EQ(shader_current, c.program) << c.nmap << " " << c.smap;
+    gl_procs.ActiveTextureARB(GL_TEXTURE1_ARB);
+    EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), c.unit1 ? GL_TRUE : GL_FALSE);
+    gl_procs.ActiveTextureARB(GL_TEXTURE2_ARB);
+    EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), c.unit2 ? GL_TRUE : GL_FALSE);
+    gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((GLuint)bound, tex[0]);
+  }
+  bike_bind_second_texture(tex[1]);
+  EXPECT_EQ(shader_current, SHADER_NORM_ENV);
+  bike_bind_second_texture(0);
+  EXPECT_EQ(shader_current, SHADER_ENV);
+  shader_use(SHADER_FIXED);
+
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  const dReal *c = dBodyGetPosition(b->body[BIKE_FRAME]);
+  const Shot s = {"bike_side_shaders.png", {(float)c[0] + 11, (float)c[1] + 1.5f, (float)c[2]},
+                  {(float)c[0], (float)c[1] + 0.9f, (float)c[2]}, {0, 1, 0}};
+  camera(s);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  bike_draw(b, 0, s.eye);
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_EQ(shader_current, SHADER_FIXED);
+  std::vector<uint8_t> px = grab(s.name);
+  EXPECT_GT(drawn_pixels(px), W * H / 40);
+  glDeleteTextures(3, tex);
+  shader_free_all();
+  gl_has_fragment_shader = gl_has_vertex_shader = 0;
 }
 
 }  // namespace
