@@ -284,6 +284,7 @@ TEST_F(RaceSetup, TimeTrialStartsBeforeTheLapLineFacingAlongTheGate) {
   double fx = pose.front[0] - pose.rear[0], fz = pose.front[2] - pose.rear[2];
   EXPECT_GT((fx * g.dir[0] + fz * g.dir[2]) / hypot(fx, fz) / hypot(g.dir[0], g.dir[2]), 0.999);
   EXPECT_EQ(last_lap_ticks, 0);
+  EXPECT_EQ(bike_gates_passed(rider_bike[0]), p) << "the gates before the start count as passed";
 }
 
 TEST_F(RaceSetup, HundredRestartsLeaveNoStrayBodiesOrJoints) {
