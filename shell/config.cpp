@@ -218,9 +218,10 @@ static size_t value_length(const char *v) { return strcspn(v, "\r\n"); }
 
 void config_read_stream(Stream *s) {
   char line[CFG_LINE];
-  while (fs_gets(s, line, sizeof line)) {
-    size_t n = strlen(line);
-    if (n && line[n - 1] != '\n') {
+  // Cleared before each read: a zero byte inside a line hides its end from strlen,
+  // so the line feed is looked for in the whole buffer.
+  for (memset(line, 0, sizeof line); fs_gets(s, line, sizeof line); memset(line, 0, sizeof line)) {
+    if (!memchr(line, '\n', sizeof line - 1)) {
       // A longer line keeps its first 1023 characters; the rest up to its line
       // feed is dropped, so that it cannot pose as a line of its own.
       int c;

@@ -17,8 +17,8 @@ static int table_built;
 static const char **name_list;
 static const char *const empty_list[1] = {nullptr};
 
-int fs_table_max_files = 262144;
-int fs_table_max_folders = 65536;
+int fs_table_max_files = 131072;
+int fs_table_max_folders = 16384;
 
 // One walk of a data folder. Every real folder (device and inode) is scanned once,
 // whatever path reaches it, so links that fan out or loop cost nothing; the number

@@ -44,6 +44,7 @@ wait_end() {  # wait_end <what> <limit>
   pid=
   [ "$rc" = 0 ] || die "$1: exit code $rc"
   [ $took -le $2 ] || die "$1: took $took ms to end"
+  echo "$1: ended in $took ms"
   grep -q "draw_fps=3" "$cfg" 2>/dev/null || die "$1: settings not saved"
   grep -q "Shut down" "$log" || die "$1: no shut-down in the log"
 }

@@ -263,6 +263,11 @@ TEST_F(Config, OverlongLineKeepsItsFirstPieceOnly) {
   EXPECT_EQ(std::string(cfg_name.text), std::string(63, 'n'));
   EXPECT_EQ(cfg_laps.value, 7);
   EXPECT_EQ(cfg_minutes.value, 9);
+  // A zero byte inside a short line does not make it look long: the next line stands.
+  config_defaults();
+  read_text(std::string("name=Ann\0ie\nlaps=7\n", 19));
+  EXPECT_STREQ(cfg_name.text, "Ann");
+  EXPECT_EQ(cfg_laps.value, 7);
 }
 
 // Reader and writer end a value at the same place: what is read, written and read

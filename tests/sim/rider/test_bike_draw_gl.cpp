@@ -12,6 +12,7 @@
 #include "core/image/image.h"
 #include "core/gl/gl.h"
 #include "core/model/model.h"
+#include "core/texture/texture.h"
 #include "core/ui/text.h"
 #include "platform/wexo.h"
 #include "sim/bike/bike.h"
@@ -247,6 +248,36 @@ TEST_F(BikeDrawGl, NormalAndSpecularMapsOfASkin) {
   EXPECT_EQ(k->bike_specular_map, 0u);
   EXPECT_STREQ(bike_bike_texture_name(a), "@crf250.png");
   EXPECT_STREQ(bike_wheel_texture_name(k), "@wheels.png");
+}
+
+// The starting gate stands tipped up (drop state 1: 3 pi / 16 about its hinge) before the
+// drop and lies flat after it, beside a bike for scale.
+TEST_F(BikeDrawGl, StartingGateUpAndDropped) {
+  Model *gate = model_get("@startgate.kq");
+  ASSERT_NE(gate, nullptr);
+  uint32_t tex = tex_find("@startgate.ppm");
+  EXPECT_NE(tex, 0u);
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  const Shot s = {"startgate.png", {1034, 5, 1012}, {1024, 1.5f, 1021}, {0, 1, 0}};
+  camera(s);
+  bike_draw(b, 0, s.eye);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  const float a = 3 * 3.14159265f / 16;
+  for (int up = 0; up < 2; up++) {
+    // the gates stand 3 ft ahead of the start position
+    const float pos[3] = {1024.0f + (up ? 0 : 3.2f), 0, 1024 - 3.0f + 1.11f};
+    glPushMatrix();
+    glTranslatef(pos[0], pos[1], pos[2]);
+    if (up) glRotatef(-a * 180 / 3.14159265f, 1, 0, 0);
+    model_draw_plain(gate, pos, s.eye);
+    glPopMatrix();
+  }
+  std::vector<uint8_t> px = grab(s.name);
+  EXPECT_GT(drawn_pixels(px), W * H / 40);
 }
 
 // With the shader programs: the program follows the maps a mesh has, and a specular map
