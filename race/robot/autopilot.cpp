@@ -272,7 +272,8 @@ static void point_advance(Bike *b) {
     float f[3];
     ap_forward(b->body[BIKE_FRAME], f);
     // A point the bike has not reached on a stretch that runs against it waits.
-    if (hdist2(P->x, P->z, Q->x, Q->z) > 1.0f && (P->x - Q->x) * f[0] + (P->z - Q->z) * f[2] < 0.0f) return;
+    if (hdist2(P->x, P->z, Q->x, Q->z) > 1.0f && (P->x - Q->x) * f[0] + (P->y - Q->y) * f[1] + (P->z - Q->z) * f[2] < 0.0f)
+      return;
   }
   b->point_index++;
   b->last_point_advance_tick = race_tick;
