@@ -165,6 +165,17 @@ TEST_F(BikeDrawGl, SideFrontAndTopViews) {
     std::vector<uint8_t> px = grab(s.name);
     EXPECT_GT(drawn_pixels(px), W * H / 40) << s.name;
   }
+  // thrown off: the feet go to the loose limb points behind the pegs, the rear drawn
+  b->crash_timer = 300;
+  const float lp[3] = {cx - 0.8f, 0.6f, cz + 2.2f}, rp[3] = {cx + 0.9f, 1.4f, cz + 2.6f};
+  for (int k = 0; k < 3; k++) b->left_limb_pos[k] = lp[k], b->right_limb_pos[k] = rp[k];
+  const Shot crash = {"bike_crashed.png", {cx + 9, cy + 2.5f, cz + 4}, {cx, cy + 0.9f, cz + 0.5f},
+                      {0, 1, 0}};
+  camera(crash);
+  model_vertices_drawn = 0;
+  bike_draw(b, 0, crash.eye);
+  EXPECT_GT(drawn_pixels(grab(crash.name)), W * H / 40);
+  b->crash_timer = 0;
 }
 
 int vertices(const Model *m) {
