@@ -43,5 +43,6 @@ void pack_sounds(PackCtx *ctx);  // engine sound tables, samples and ".braap" fi
 void pack_models(PackCtx *ctx);  // meshes and their textures (pack_models.cpp, model_*.cpp)
 void pack_fonts(PackCtx *ctx);   // the three font images and the animated flag (pack_fonts.cpp)
 void pack_startgate(PackCtx *ctx);  // the starting-gate shape (pack_startgate.cpp)
+void pack_scene(PackCtx *ctx);   // lighting, sky, flares, billboard pictures, maps (pack_scene.cpp)
 
 #endif

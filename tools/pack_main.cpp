@@ -166,6 +166,7 @@ int main(int argc, char **argv) {
   pack_models(&ctx);
   pack_fonts(&ctx);
   pack_startgate(&ctx);
+  pack_scene(&ctx);
   if (ctx.failed) {
     fprintf(stderr, "vl_packer: the data pack is incomplete\n");
     return 1;

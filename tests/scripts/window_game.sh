@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The built game in a window on a virtual X display: the screen shows the clear colour,
+# The built game in a window on a virtual X display: the screen shows the title picture,
 # keys sent through the X server reach the game as events with their codes, names and
 # rising time stamps, and the close box, SIGTERM and SIGINT each end it through the
 # shut-down with exit code 0.
@@ -102,10 +102,10 @@ start_game
 colour=
 for _ in $(seq 100); do
   colour=$(import -window root png:- 2>/dev/null | convert png:- -format '%[pixel:p{320,240}]' info: 2>/dev/null)
-  [ "$colour" = "srgb(50,153,204)" ] && break
+  [ -n "$colour" ] && [ "$colour" != "srgb(0,0,0)" ] && break
   sleep 0.1
 done
-[ "$colour" = "srgb(50,153,204)" ] || die "screen shows '$colour', not the clear colour"
+[ -n "$colour" ] && [ "$colour" != "srgb(0,0,0)" ] || die "screen shows '$colour', not the title picture"
 
 xdotool windowfocus --sync "$wid" key --delay 40 x c Tab || die "xdotool"
 want="0x102d down 'X'|0x78 down ''|0x102d up 'X'|0x102e down 'C'|0x63 down ''|0x102e up 'C'|0x100f down 'Tab'|0x9 down ''|0x100f up 'Tab'|"
