@@ -124,10 +124,21 @@ int main(int argc, char **argv) {
   int worst_wait = 0, crashes = 0, overtakes = 0, finite = 1;
   double t_start = now();
   int tick = 0;
+  // the slowest tick: when it came and how many robots picked a line in it
+  double slowest = -1.0;
+  int slowest_tick = 0, slowest_picks = 0;
+  std::vector<int> section(RIDER_SLOTS, 0);
   for (; tick < limit; tick++) {
     double a = cpu_now();
     race_harness_tick();
     tick_ms.push_back((cpu_now() - a) * 1000.0);
+    int picks = 0;
+    for (int s = 0; s < RIDER_SLOTS; s++)
+      if (rider_bike[s]) {
+        picks += rider_bike[s]->followed_section != section[s];
+        section[s] = rider_bike[s]->followed_section;
+      }
+    if (tick_ms.back() > slowest) slowest = tick_ms.back(), slowest_tick = race_tick, slowest_picks = picks;
     if (!race_harness_finite()) {
       finite = 0;
       break;
@@ -173,6 +184,7 @@ int main(int argc, char **argv) {
   printf("ticks: %d (%.1f s of racing) in %.2f s: %.0f ticks/s = %.1f x real time\n", ticks, ticks / 128.0, wall, rate,
          rate / 128.0);
   printf("tick (processor time): mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", mean, p50, p99, worst);
+  printf("worst tick at race tick %d (%.1f s), %d line picks in it\n", slowest_tick, slowest_tick / 128.0, slowest_picks);
   printf("40-bike ride in the same run: %.0f ticks/s = %.1f x real time; race/ride = %.2f\n", ride, ride / 128.0,
          ride > 0 ? rate / ride : 0.0);
   printf("finished %d of %d, finite %s, longest without a gate %.1f s, overtakes %d, crashes %d\n", finished,
