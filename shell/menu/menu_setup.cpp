@@ -59,9 +59,6 @@ static UiRect *const bk_hits[25] = {
     &cfg_sticky_dab.rect,    &cfg_reverse_steering.rect, &cfg_lean_indicator.rect,
     nullptr};
 
-// Set when a rider text or texture changed (a server learns them on its next update).
-int menu_rider_info_changed;
-
 // Two columns: the buttons, rider items and sliders on the left, the assists on the right.
 #define COL_W 24.5f
 #define COL2_X 25.5f
@@ -132,21 +129,21 @@ void menu_key_bike_setup(int code) {
       skin_list_build(cfg_bike_prefix(cfg_bike.current), 2);
       cfg_bike_texture.current = 0;
       config_forget_kept(&cfg_bike_texture);
-      menu_rider_info_changed = 1;
+      net_rider_info_changed();
     }
   } else if (h == 4 || h == 5) {
-    if (ui_text_input(h == 4 ? &cfg_name : &cfg_number, code)) menu_rider_info_changed = 1;
+    if (ui_text_input(h == 4 ? &cfg_name : &cfg_number, code)) net_rider_info_changed();
   } else if (h >= 6 && h <= 9) {
     UiChoice *c = bk_textures[h - 6];
     if (opens_list(c, code)) {
-      menu_rider_info_changed = 1;
+      net_rider_info_changed();
       menu_list_open(bk_texture_titles[h - 6], c);
     } else if (menu_is_key(code, MK_LEFT) || menu_is_key(code, MK_RIGHT)) {
       int old = c->current;
       ui_choice_input(c, code);
       if (c->current != old) {
         config_forget_kept(c);
-        menu_rider_info_changed = 1;
+        net_rider_info_changed();
       }
     }
   } else if (h >= 10 && h <= 14) {
@@ -689,7 +686,9 @@ void menu_key_multiplayer(int code) {
     net_set_server(text, shell_opts.password);
     menu_close();
   } else if (h == 2) {
-    if (ui_button_activated(&mp_restart, code)) menu_close();
+    if (!ui_button_activated(&mp_restart, code)) return;
+    net_send_restart();  // sent only while a race is running on the server
+    menu_close();
   } else if (h == 3) {
     menu_server_history_key(code);
     ui_text_input(&cfg_server_name, code);

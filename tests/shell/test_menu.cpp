@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/ui/ui.h"
+#include "race/net/net.h"
 #include "race/series.h"
 #include "shell/config.h"
 #include "shell/menu.h"
@@ -340,6 +341,9 @@ TEST_F(Menu, ServerHistory) {
   press(K_ENTER);  // Connect
   EXPECT_EQ(menu_screen, -1);
   EXPECT_STREQ(cfg_server_name_hist[0], "here");
+  open(13, 1);
+  press(K_ENTER);  // now Disconnect
+  EXPECT_EQ(net_has_server(), 0);
   ui_text_set(&cfg_server_name, "there");
   open(13, 1);
   press(K_ENTER);
@@ -355,9 +359,11 @@ TEST_F(Menu, ServerHistory) {
   press(K_PGDN);
   EXPECT_STREQ(cfg_server_name.text, "there");
   // The same text again does not repeat in the history.
+  net_disconnect();
   open(13, 1);
   press(K_ENTER);
   EXPECT_STREQ(cfg_server_name_hist[1], "here");
+  net_disconnect();
 }
 
 TEST(MenuSeries, GatePickOrders) {
