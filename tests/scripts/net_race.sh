@@ -57,14 +57,14 @@ start_game b
 log_a="$work/a/Vorlane/lastlog.txt"
 log_b="$work/b/Vorlane/lastlog.txt"
 
-# Each sees the other's rider: its states arrive.
-seen="first state"
+# Each sees the other's rider: its states arrive and its bike moves.
+seen="is moving"
 ok=
 for _ in $(seq 400); do
   if grep -q "$seen" "$log_a" 2>/dev/null && grep -q "$seen" "$log_b" 2>/dev/null; then ok=1; break; fi
   sleep 0.05
 done
-[ -n "$ok" ] || die "the riders did not see each other"
+[ -n "$ok" ] || die "the riders did not see each other move"
 for h in a b; do
   log="$work/$h/Vorlane/lastlog.txt"
   grep -q "Welcome to the test server" "$log" || die "$h: the server's chat line did not arrive"
