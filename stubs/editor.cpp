@@ -5,4 +5,3 @@ void editor_free(void) {}
 void editor_draw(void) {}
 int editor_key(int, int) { return 0; }
 void editor_update(void) {}
-dBodyID dozer_chassis(void) { return nullptr; }
