@@ -30,6 +30,12 @@ void net_set_server(const char *server, const char *password);
 // resets to the offline state.
 void net_disconnect(void);
 void net_reset(void);
+// Queues a chat line for the server (cut to 466 bytes); 0 when not running a race.
+int net_chat_queue(const char *text);
+// Asks the server to restart the race (only while running).
+void net_send_restart(void);
+// The rider settings changed: the new rider text goes to the server.
+void net_rider_info_changed(void);
 extern double net_fake_lag;   // seconds
 extern int net_fake_loss;     // percent
 
