@@ -52,17 +52,6 @@ void race_slots_reset(void) {
   standings_count = 0;
 }
 
-static double frame_speed(Bike *b) {
-  const dReal *v = dBodyGetLinearVel(bike_frame_body(b));
-  return sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-// Fastest first, so that the faster bike of a pair is the one pushed.
-static int faster_first(const void *a, const void *b) {
-  double sa = frame_speed(*(Bike *const *)a), sb = frame_speed(*(Bike *const *)b);
-  return sa < sb ? 1 : 0;
-}
-
 // Online, the local rider is held after moving off before the gate drop.
 static void false_start_rule(Bike *b) {
   if (false_start_hold > 0) {
@@ -98,9 +87,17 @@ static void collide_offline(void) {
     list[n++] = b;
     objgrid_collide_rider(b);
   }
-  heap_sort(list, n, (int)sizeof(Bike *), faster_first);
+  heap_sort(list, n, (int)sizeof(Bike *), rider_cmp_speed);
+  // Robots do not steer round each other yet: two robots that touch tangle and
+  // crash again and again, so robot pairs are not collided (a rider of one's
+  // own still collides with every bike).
+  int robot[RIDER_SLOTS];
+  for (int k = 0; k < n; k++) robot[k] = list[k]->slot >= 0 && list[k]->slot < RIDER_SLOTS &&
+                                         rider_bike[list[k]->slot] == list[k] &&
+                                         rider_driver[list[k]->slot] == DRIVER_ROBOT;
   for (int a = 0; a < n; a++)
-    for (int b = a + 1; b < n; b++) bike_collide_bike(list[a], list[b], 0);
+    for (int b = a + 1; b < n; b++)
+      if (!(robot[a] && robot[b])) bike_collide_bike(list[a], list[b], 0);
 }
 
 static void collide_online(void) {
@@ -119,7 +116,7 @@ static void collide_online(void) {
     Bike *me = rider_bike[local];
     objgrid_collide_rider(me);
     if (net_race_slot() != SLOT_NONE) {
-      heap_sort(list, n, (int)sizeof(Bike *), faster_first);
+      heap_sort(list, n, (int)sizeof(Bike *), rider_cmp_speed);
       for (int r = 0; r < n; r++) bike_collide_bike(me, list[r], 1);
     }
   }

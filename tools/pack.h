@@ -43,5 +43,8 @@ void pack_models(PackCtx *ctx);  // meshes and their textures (pack_models.cpp, 
 void pack_fonts(PackCtx *ctx);   // the three font images and the animated flag (pack_fonts.cpp)
 void pack_startgate(PackCtx *ctx);  // the starting-gate shape (pack_startgate.cpp)
 void pack_scene(PackCtx *ctx);   // lighting, sky, flares, billboard pictures, maps (pack_scene.cpp)
+struct CircuitDesign;
+// A starter track's "statues", "billboards" and "flaggers", and the statue shapes (pack_objects.cpp).
+void pack_track_objects(PackCtx *ctx, const CircuitDesign *design);
 
 #endif

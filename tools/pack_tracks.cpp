@@ -43,5 +43,8 @@ void pack_tracks(PackCtx *ctx) {
   pack_track_rabbithill(ctx);
   circuit_write(ctx, &dunemeadow_design);
   circuit_write(ctx, &bramblecliff_design);
+  pack_track_objects(ctx, &rabbithill_design);
+  pack_track_objects(ctx, &dunemeadow_design);
+  pack_track_objects(ctx, &bramblecliff_design);
   pack_write_text(ctx, "series/starter.series", starter_series().c_str());
 }

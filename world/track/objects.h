@@ -11,8 +11,15 @@
 struct Model;
 struct Shape;
 struct RoostType;
+struct Stream;
 
-enum { PARTICLE_COUNT = 2000 };
+enum {
+  PARTICLE_COUNT = 2000,
+  // Table bounds: a track file cannot make the tables grow without end.
+  OBJECTS_MAX_STATUES = 16384,
+  OBJECTS_MAX_BILLBOARDS = PARTICLE_COUNT + 2 + 32768,
+  OBJECTS_MAX_FLAGGERS = 1024
+};
 
 struct TrackObjectInstance {
   Model *model;          // model cache, or null
@@ -24,6 +31,9 @@ struct TrackObjectInstance {
   float rot[9];          // terrain_object_matrix of x, z, yaw
   float face_radius;     // 2^yaw when yaw >= 3.25, else 0
   int32_t contact_tick;  // tick a bike last touched it
+  // Names as the "statues" file gave them (interned, null for "null"); kept
+  // whether or not the asset loaded, so saving never drops what is missing here.
+  const char *model_name, *texture_name, *shape_name;
 };
 
 struct Billboard {
@@ -34,6 +44,7 @@ struct Billboard {
   int32_t depth_key;
   uint32_t texture;      // 0 hides it
   uint8_t rgba[4];
+  const char *texture_name;  // the name without its tint (interned), null for none
 };
 
 struct FlaggerInstance {
@@ -57,9 +68,21 @@ extern int first_editable_statue, first_editable_billboard;
 extern ParticleSlot particle_slots[PARTICLE_COUNT];
 extern ParticleSlot *particle_free_list, *particle_active_list;
 
-// Index of the new billboard (y from the ground; name may carry a "#rrggbb#" tint, or be null).
+// The starter and the finish-line figure, read from the head of "flaggers".
+struct FlaggerFigure {
+  int32_t billboard;     // -1 when absent
+  uint32_t textures[5];  // the finish figure uses 0..3
+  float a[3], b[3];      // starter: walk from A to B (y as offsets above the ground)
+  float walk_time;       // seconds [1]
+  int32_t shown;         // texture index on show, -1 before the first update
+};
+extern FlaggerFigure flagger_starter, flagger_finish;
+
+// Index of the new billboard (y from the ground; name may carry a "#rrggbb#" tint,
+// or be null); -1 when the table is full or cannot grow (nothing added).
 int billboard_add(float x, float y_offset, float z, float size, float aspect, const char *texture);
-// Index of the new statue; names may be null. Its y and rotation come from the ground.
+// Index of the new statue; names may be null. Its y and rotation come from the
+// ground. -1 when the table is full or cannot grow (nothing added).
 int statue_add(float x, float y_offset, float z, float yaw, const char *model, const char *texture,
                const char *shape);
 // Recomputes y and the rotation after the statue moved.
@@ -73,5 +96,17 @@ int statues_save(void);
 int billboards_save(void);
 // Per-frame flagger animation.
 void flaggers_update(void);
+// The tint of a billboard texture name: 1 with rgba and *rest (the name after
+// the second "#") for "#rrggbb#name", else 0 (white, the whole text is the name).
+int billboard_parse_tint(const char *name, uint8_t rgba[4], const char **rest);
+// Texture of name with its tail (ending the name) replaced by new_tail; 0 when
+// the tail does not end it or nothing loads.
+uint32_t statue_load_map_variant(const char *name, const char *tail, const char *new_tail);
+// The readers and writers over open streams (the file functions use them).
+void statues_read(Stream *in);
+void billboards_read(Stream *in);
+void flaggers_read(Stream *in);
+int statues_write(Stream *out);
+int billboards_write(Stream *out);
 
 #endif

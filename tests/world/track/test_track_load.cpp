@@ -2,6 +2,9 @@
 // against an independent RIPEMD-160, unsafe folder names, and the starting
 // gates' fall.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -83,9 +86,20 @@ TEST_F(TrackLoad, StarterTrackLoadsWithGatesAndTheirStatues) {
   EXPECT_GT(first_lap_sections, 0);
   EXPECT_GT(normal_lap_sections, 0);
   EXPECT_EQ(starting_gate_count, 16);
-  // particles' billboards first, then the editable ones; the gate statues come first
-  EXPECT_EQ(track_billboards.count, PARTICLE_COUNT);
+  // particles' billboards first, then the starter, the finish figure and the
+  // marshals, then the editable ones; the gate statues come first
+  EXPECT_EQ(flagger_starter.billboard, PARTICLE_COUNT);
+  EXPECT_EQ(flagger_finish.billboard, PARTICLE_COUNT + 1);
+  EXPECT_GT(track_flaggers.count, 0);
+  EXPECT_EQ(first_editable_billboard, PARTICLE_COUNT + 2 + track_flaggers.count);
+  EXPECT_GT(track_billboards.count, first_editable_billboard) << "crowd and signs";
   EXPECT_EQ(first_editable_statue, 16);
+  EXPECT_GT(track_statues.count, first_editable_statue) << "bales, banners, a tuff block, trees";
+  // the meshes and textures may be missing: the shapes still load
+  for (int i = first_editable_statue; i < track_statues.count; i++) {
+    ASSERT_NE(track_statues.count, 0);
+    EXPECT_NE(((const TrackObjectInstance *)track_statues.data)[i].shape, nullptr) << i;
+  }
   const TrackObjectInstance *s = (const TrackObjectInstance *)track_statues.data;
   for (int g = 0; g < starting_gate_count; g++) {
     ASSERT_EQ(starting_gate_statue[g], g);
@@ -107,8 +121,18 @@ TEST_F(TrackLoad, HashIsRipemdOfThePhysicsFilesInOrder) {
   std::string files;
   for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"})
     files += "'" + d + f + "' ";
-  // every starting gate names the same shape: hashed once
+  // every starting gate names the same shape: hashed once; then each other
+  // shape once, in the order the statues name them
   files += "'" + std::string(VL_GAME_DIR) + "/startgate.shp'";
+  std::vector<std::string> seen;
+  const TrackObjectInstance *st = (const TrackObjectInstance *)track_statues.data;
+  for (int i = first_editable_statue; i < track_statues.count; i++) {
+    std::string n = st[i].shape_name ? st[i].shape_name : "";
+    if (n.empty() || std::find(seen.begin(), seen.end(), n) != seen.end()) continue;
+    seen.push_back(n);
+    files += " '" + std::string(VL_GAME_DIR) + "/" + n.substr(1) + "'";
+  }
+  EXPECT_GE(seen.size(), 3u);
   EXPECT_EQ(hash, python_digest(files));
   track_free();
   EXPECT_EQ(hex(track_hash), hash) << "the hash outlives the track";
