@@ -106,3 +106,47 @@ TEST_F(WorldTick, EmptyWorldStillTicks) {
 }
 
 }  // namespace
+
+// Bike pairs: a rider of one's own collides with a robot, two robots do not
+// touch each other (the robots do not steer round other bikes yet).
+TEST(WorldTickPairs, OwnRiderCollidesWithRobotsRobotPairsAreSkipped) {
+  setenv("VL_HOME", VL_GAME_DIR, 1);  // the bikes' collision shapes
+  setenv("VL_NO_DIALOGS", "1", 1);
+  struct Case {
+    int driver_a, driver_b, stamped;
+  } cases[] = {{DRIVER_LOCAL, DRIVER_ROBOT, 1}, {DRIVER_ROBOT, DRIVER_LOCAL, 1}, {DRIVER_ROBOT, DRIVER_ROBOT, 0}};
+  for (const Case &c : cases) {
+    dInitODE2(0);
+    world = dWorldCreate();
+    dWorldSetGravity(world, 0, -32, 0);
+    contact_group = dJointGroupCreate(0);
+    Terrain *field = field_make(6, 2.0f, [](int, int) { return 0.0f; });
+    Terrain *saved = terrain;
+    terrain = field;
+    race_slots_reset();
+    race_tick = 0;
+    Bike *a = bike_create(world, "crf250(2009)", 3, "1", nullptr, nullptr, nullptr, nullptr);
+    Bike *b = bike_create(world, "crf250(2009)", 4, "2", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(a->fork_upper_shape, nullptr) << "the shapes are in the data pack";
+    bike_translate(a, 100.0f, 20.0f, 100.0f);
+    bike_translate(b, 102.2f, 20.0f, 100.0f);  // the handlebars overlap
+    rider_bike[3] = a;
+    rider_driver[3] = c.driver_a;
+    rider_bike[4] = b;
+    rider_driver[4] = c.driver_b;
+    world_tick();
+    EXPECT_EQ(a->last_bike_contact_tick == 0, c.stamped == 1) << c.driver_a << " " << c.driver_b;
+    EXPECT_EQ(b->last_bike_contact_tick == 0, c.stamped == 1) << c.driver_a << " " << c.driver_b;
+    bike_free(a);
+    bike_free(b);
+    rider_bike[3] = rider_bike[4] = nullptr;
+    race_slots_reset();
+    dJointGroupDestroy(contact_group);
+    dWorldDestroy(world);
+    dCloseODE();
+    contact_group = nullptr;
+    world = nullptr;
+    terrain = saved;
+    FieldDeleter()(field);
+  }
+}
