@@ -140,3 +140,15 @@ void scene_pitch_rotation(float rot[9], float degrees) {
     rot[r * 3 + 2] = c1 * s + c2 * c;
   }
 }
+
+int scene_sphere_in_view(const float cam[3], const float rot[9], float hw, float hh, const float p[3], float radius) {
+  float d[3] = {p[0] - cam[0], p[1] - cam[1], p[2] - cam[2]};
+  float e[3];
+  for (int c = 0; c < 3; c++) e[c] = d[0] * rot[0 + c] + d[1] * rot[3 + c] + d[2] * rot[6 + c];
+  float depth = -e[2];
+  if (depth + radius < SCENE_NEAR || depth - radius > SCENE_FAR) return 0;
+  // distance to each side plane through the eye: the plane's normal has length sqrt(1 + h^2)
+  if (fabsf(e[0]) - depth * hw > radius * sqrtf(1 + hw * hw)) return 0;
+  if (fabsf(e[1]) - depth * hh > radius * sqrtf(1 + hh * hh)) return 0;
+  return 1;
+}

@@ -42,6 +42,9 @@ float scene_depth_to_distance(float depth);
 // The unit world-space ray from the eye through window pixel (x, y) (y down from the
 // top) of a w x h window with overlay half extents hw, hh and camera rotation rot.
 void scene_pick_ray(const float rot[9], float hw, float hh, int w, int h, int x, int y, float dir[3]);
+// 1 when a sphere at p may be seen by the camera (eye cam, rotation rot, overlay half
+// extents hw, hh): riders outside the view are not drawn.
+int scene_sphere_in_view(const float cam[3], const float rot[9], float hw, float hh, const float p[3], float radius);
 // Opacity of a ghost at distance d from the reference rider for fade distance g.
 float scene_ghost_fade(float d, float g);
 // Depth key of a point along the back axis a.

@@ -50,7 +50,15 @@ static float body_distance(Bike *a, Bike *b) {
   return (float)sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+static const float *view_rotation;
+
 static void draw_rider(int slot, int watched, const float eye[3]) {
+  // a bike and its rider fit in a sphere of 8 ft round the frame
+  const dReal *p = dBodyGetPosition(bike_frame_body(rider_bike[slot]));
+  float c[3] = {(float)p[0], (float)p[1], (float)p[2]};
+  if (slot != watched &&
+      !scene_sphere_in_view(eye, view_rotation, overlay_half_width, overlay_half_height, c, 8.0f))
+    return;
   int view = 0;
   if (slot == watched) view = cfg_hide_rider.current ? 1 : 2;
   bike_draw(rider_bike[slot], view, eye);
@@ -119,6 +127,7 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   glAlphaFunc(GL_GEQUAL, 0.75f);
 
   // 10. riders, opaque first
+  view_rotation = rotation;
   bike_env_texture = env_map;
   bike_opacity = 1.0f;
   int ref = reference_slot();
