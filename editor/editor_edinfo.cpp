@@ -121,9 +121,7 @@ void editor_edinfo_parse(const char *text, int32_t len) {
     size_t used = strlen(line);
     ed.edinfo_lines_read++;
     if (!parse_line(line, &ignoring)) {
-      size_t keep = used;
-      if (keep > 0 && line[keep - 1] == '\r') keep--;
-      keep_line(line, keep);
+      keep_line(line, used);  // verbatim, a CR of a CRLF file included
       skipped++;
     }
   }
