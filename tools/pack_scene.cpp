@@ -1,8 +1,8 @@
 // What the scene draws besides the terrain and the models, for every starter track:
 // the "lighting" file (the same sun the ground shading was baked with), the five sky
 // faces and the environment map painted from one function of the view direction (so
-// the faces meet without seams), the lens-flare images, the crowd and sign billboard
-// pictures, and "map.png", the top-down track picture of the HUD.
+// the faces meet without seams), the lens-flare images, the crowd, sign and flag
+// marshal billboard pictures, and "map.png", the top-down track picture of the HUD.
 #include <math.h>
 #include <stdio.h>
 
@@ -293,11 +293,120 @@ void write_map(PackCtx *ctx, const CircuitDesign *d) {
   pack_write_png(ctx, (std::string(d->folder) + "/map.png").c_str(), px.data(), S, S, 4, nullptr);
 }
 
+// ---- the flag marshals: the starter, the finish figure and the gate marshals ----
+// A standing figure in the picture's lower part; arm_l / arm_r give each hand's position.
+struct Figure {
+  RColor vest, trousers;
+  float hand_l[2], hand_r[2];
+  float stride;  // legs apart while walking
+};
+
+void draw_figure(Canvas *c, const Figure &f, float cx, float scale) {
+  const RColor skin = {0.9f, 0.72f, 0.58f, 1}, boots = {0.12f, 0.1f, 0.1f, 1}, cap = {0.95f, 0.95f, 0.95f, 1};
+  float H = (float)c->h, u = scale;
+  float hip = H - 62 * u, shoulder = H - 108 * u;
+  draw_line(c, cx - 5 * u, hip, cx - 6 * u - f.stride * u, H - 6 * u, 9 * u, f.trousers);
+  draw_line(c, cx + 5 * u, hip, cx + 6 * u + f.stride * u, H - 6 * u, 9 * u, f.trousers);
+  draw_round_rect(c, cx - 11 * u - f.stride * u, H - 8 * u, cx - 1 * u - f.stride * u, H - 1, 2, boots);
+  draw_round_rect(c, cx + 1 * u + f.stride * u, H - 8 * u, cx + 11 * u + f.stride * u, H - 1, 2, boots);
+  draw_round_rect(c, cx - 13 * u, shoulder, cx + 13 * u, hip + 4 * u, 5 * u, f.vest);
+  draw_line(c, cx - 11 * u, shoulder + 5 * u, f.hand_l[0], f.hand_l[1], 6 * u, f.vest);
+  draw_line(c, cx + 11 * u, shoulder + 5 * u, f.hand_r[0], f.hand_r[1], 6 * u, f.vest);
+  draw_disc(c, f.hand_l[0], f.hand_l[1], 3.5f * u, skin);
+  draw_disc(c, f.hand_r[0], f.hand_r[1], 3.5f * u, skin);
+  draw_disc(c, cx, shoulder - 11 * u, 10 * u, skin);
+  draw_round_rect(c, cx - 10 * u, shoulder - 23 * u, cx + 10 * u, shoulder - 14 * u, 4 * u, cap);
+}
+
+// A flag hanging from a stick held at (x, y), blowing to the side dir.
+void draw_flag(Canvas *c, float x, float y, float dir, float w, float h, RColor col, int chequered) {
+  draw_line(c, x, y + 8, x, y - h - 6, 2.5f, {0.3f, 0.25f, 0.2f, 1});
+  float x0 = dir > 0 ? x : x - w, x1 = dir > 0 ? x + w : x;
+  if (!chequered) {
+    draw_round_rect(c, x0, y - h - 6, x1, y - 6, 1, col);
+    return;
+  }
+  int n = 5;
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < 4; j++) {
+      RColor k = (i + j) % 2 ? RColor{0.05f, 0.05f, 0.05f, 1} : RColor{0.97f, 0.97f, 0.97f, 1};
+      float a = x0 + (x1 - x0) * i / n, b = x0 + (x1 - x0) * (i + 1) / n;
+      float t = y - h - 6 + h * j / 4, v = y - h - 6 + h * (j + 1) / 4;
+      draw_round_rect(c, a, t, b, v, 0, k);
+    }
+}
+
+void write_rgba_binary(PackCtx *ctx, const char *name, Canvas *c) {
+  std::vector<uint8_t> px = canvas_bytes(c, 4);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = px[i] >= 128 ? 255 : 0;
+  pack_write_png(ctx, name, px.data(), c->w, c->h, 4, nullptr);
+}
+
+void write_flaggers(PackCtx *ctx) {
+  const RColor orange = {0.98f, 0.45f, 0.08f, 1}, navy = {0.12f, 0.15f, 0.3f, 1};
+  const RColor black_vest = {0.15f, 0.15f, 0.17f, 1}, grey = {0.35f, 0.35f, 0.38f, 1};
+  const float W = 96, cx = 48;
+  // gate marshals: the flag furled at the side, or waving the yellow flag overhead
+  for (int warn = 0; warn < 2; warn++) {
+    Canvas c;
+    canvas_init(&c, (int)W, 160, {0, 0, 0, 0});
+    Figure f = {orange, navy, {cx - 20, 100}, {cx + 18, warn ? 38.0f : 100.0f}, 0};
+    if (warn) f.hand_r[0] = cx + 24;
+    draw_figure(&c, f, cx, 1.0f);
+    if (warn)
+      draw_flag(&c, f.hand_r[0], f.hand_r[1], -1, 34, 24, {1.0f, 0.86f, 0.05f, 1}, 0);
+    else
+      draw_line(&c, f.hand_r[0], f.hand_r[1] - 4, f.hand_r[0] + 3, f.hand_r[1] + 40, 4, {1.0f, 0.86f, 0.05f, 1});
+    write_rgba_binary(ctx, warn ? "flagger_warn.png" : "flagger_calm.png", &c);
+  }
+  // the starter: board up, board turned, board down, walking off, standing aside
+  for (int k = 0; k < 5; k++) {
+    Canvas c;
+    canvas_init(&c, (int)W, 160, {0, 0, 0, 0});
+    Figure f = {black_vest, grey, {cx - 16, 62}, {cx + 16, 62}, 0};
+    if (k == 2 || k == 4) f.hand_l[1] = f.hand_r[1] = 100;
+    if (k == 3) f.stride = 7, f.hand_l[1] = 96, f.hand_r[1] = 104;
+    draw_figure(&c, f, cx, 1.0f);
+    if (k == 0) {  // the board held up over the head
+      draw_round_rect(&c, cx - 26, 22, cx + 26, 58, 3, {0.98f, 0.98f, 0.98f, 1});
+      draw_text_centred(&c, "30", cx, 30, 20, 4, {0.05f, 0.05f, 0.05f, 1});
+    } else if (k == 1) {  // turned sideways
+      draw_round_rect(&c, cx - 4, 22, cx + 4, 58, 2, {0.85f, 0.85f, 0.85f, 1});
+    } else if (k == 2) {  // lowered
+      draw_round_rect(&c, cx - 26, 92, cx + 26, 104, 2, {0.98f, 0.98f, 0.98f, 1});
+    }
+    char name[32];
+    snprintf(name, sizeof name, "starter%d.png", k);
+    write_rgba_binary(ctx, name, &c);
+  }
+  // the finish figure: standing, the halfway sign, the white flag, the chequered flag
+  for (int k = 0; k < 4; k++) {
+    Canvas c;
+    canvas_init(&c, 128, 160, {0, 0, 0, 0});
+    float x = 64;
+    Figure f = {{0.95f, 0.95f, 0.95f, 1}, navy, {x - 18, 100}, {x + 18, 100}, 0};
+    if (k > 0) f.hand_r[0] = x + 26, f.hand_r[1] = 40;
+    draw_figure(&c, f, x, 1.0f);
+    if (k == 1) {
+      draw_round_rect(&c, x + 8, 8, x + 60, 40, 3, {0.1f, 0.5f, 0.2f, 1});
+      draw_text_centred(&c, "1:2", x + 34, 14, 18, 3.5f, {1, 1, 1, 1});
+    } else if (k == 2) {
+      draw_flag(&c, f.hand_r[0], f.hand_r[1], 1, 36, 26, {0.98f, 0.98f, 0.98f, 1}, 0);
+    } else if (k == 3) {
+      draw_flag(&c, f.hand_r[0], f.hand_r[1], 1, 36, 26, {0, 0, 0, 1}, 1);
+    }
+    char name[32];
+    snprintf(name, sizeof name, "finishflag%d.png", k);
+    write_rgba_binary(ctx, name, &c);
+  }
+}
+
 }  // namespace
 
 void pack_scene(PackCtx *ctx) {
   write_flares(ctx);
   write_crowd(ctx);
+  write_flaggers(ctx);
   write_sign(ctx, "sign-a.png", "VORLANE", {0.85f, 0.1f, 0.1f, 1}, {1, 1, 1, 1});
   write_sign(ctx, "sign-b.png", "MX 2011", {0.1f, 0.25f, 0.7f, 1}, {1, 0.9f, 0.2f, 1});
 
