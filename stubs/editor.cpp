@@ -1,4 +1,4 @@
-// Stand-in: the track editor's drawing, object tools, saving and bulldozer.
+// Stand-in: the track editor's drawing, object tools and saving.
 #include "editor/editor.h"
 #include "editor/editor_local.h"
 void editor_draw(void) {}
@@ -10,4 +10,3 @@ void editor_billboard_height_changed(float) {}
 // Until the track writers are wired in, saving keeps at least the gradients.
 void editor_save(void) { editor_edinfo_save(); }
 void editor_pov_export(void) {}
-dBodyID dozer_chassis(void) { return nullptr; }
