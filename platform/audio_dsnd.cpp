@@ -136,6 +136,10 @@ int wexo_dsnd_sounds_live(AudioDevice *dev) {
   return d->count;
 }
 
+void wexo_dsnd_pause(AudioDevice *dev, int paused) {
+  SDL_PauseAudioDevice(((DsndDevice *)dev)->device, paused ? 1 : 0);
+}
+
 static void SDLCALL sdl_callback(void *user, Uint8 *stream, int len) {
   wexo_dsnd_render((AudioDevice *)user, (int16_t *)stream, len / 4);
 }

@@ -174,5 +174,7 @@ void wexo_dsnd_render(AudioDevice *d, int16_t *out, int frames);
 // Frames the callback has rendered since the open.
 int64_t wexo_dsnd_frames_rendered(AudioDevice *d);
 int wexo_dsnd_sounds_live(AudioDevice *d);
+// Pauses or resumes SDL's callback (tests render by hand while it is paused).
+void wexo_dsnd_pause(AudioDevice *d, int paused);
 
 #endif

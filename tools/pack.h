@@ -39,6 +39,7 @@ int pack_write_delta(PackCtx *ctx, const char *name, const uint8_t *pixels, int 
 void pack_hud(PackCtx *ctx);     // HUD textures and the title picture (pack_hud.cpp)
 void pack_tracks(PackCtx *ctx);  // track folders (pack_tracks.cpp, track_*.cpp)
 void pack_bikes(PackCtx *ctx);   // bike folders and assets (pack_bikes.cpp, bike_*.cpp)
+void pack_sounds(PackCtx *ctx);  // engine sound tables, samples and ".braap" files (pack_sounds.cpp)
 void pack_models(PackCtx *ctx);  // meshes and their textures (pack_models.cpp, model_*.cpp)
 void pack_fonts(PackCtx *ctx);   // the three font images and the animated flag (pack_fonts.cpp)
 void pack_startgate(PackCtx *ctx);  // the starting-gate shape (pack_startgate.cpp)

@@ -162,6 +162,7 @@ int main(int argc, char **argv) {
 
   pack_tracks(&ctx);
   pack_bikes(&ctx);
+  pack_sounds(&ctx);
   pack_models(&ctx);
   pack_fonts(&ctx);
   pack_startgate(&ctx);

@@ -16,7 +16,7 @@
 
 static EngineSound slots[ENGINE_SOUND_SLOTS];
 static SoundTable *table_cache;
-static SoundSampleOpenFn sample_open;
+static SoundOpenFn data_open;
 
 struct SampleEntry {
   SampleEntry *next;
@@ -39,7 +39,7 @@ EngineSound *engine_sound_slot(int slot) {
 
 int engine_sound_has_voice(int slot) { return engine_sound_slot(slot)->voice != nullptr; }
 
-void engine_sound_set_sample_open(SoundSampleOpenFn fn) { sample_open = fn; }
+void engine_sound_set_open(SoundOpenFn fn) { data_open = fn; }
 
 
 void engine_sound_pipe(EngineDesc *d, float L, float S, float G, int first, int last) {
@@ -108,14 +108,12 @@ static void builtins_make(void) {
 
 // ---- samples and tables ----
 
-static Stream *open_sample(const char *name) {
-  return sample_open ? sample_open(name) : fs_open(name, "rb");
-}
+static Stream *open_data(const char *name) { return data_open ? data_open(name) : fs_open(name, "rb"); }
 
 static SampleEntry *sample_get(const char *name) {
   for (SampleEntry *e = sample_cache; e; e = e->next)
     if (strcmp(e->name, name) == 0) return e;
-  Stream *s = open_sample(name);
+  Stream *s = open_data(name);
   if (!s) return nullptr;
   int cap = 4096, n = 0;
   float *data = (float *)malloc(sizeof(float) * (size_t)cap);
@@ -269,7 +267,7 @@ SoundTable *sound_table_read(Stream *s, const char *name) {
 static SoundTable *table_get(const char *name) {
   for (SoundTable *t = table_cache; t; t = t->next)
     if (strcmp(t->name, name) == 0) return t;
-  Stream *s = fs_open(name, "rb");
+  Stream *s = open_data(name);
   if (!s) return nullptr;
   SoundTable *t = sound_table_read(s, name);
   fs_close(s);
@@ -291,8 +289,14 @@ void engine_sound_tables_free(void) {
     free(e->data);
     free(e);
   }
-  // Descriptions still naming a freed table fall back to their built-in one.
-  for (EngineSound &r : slots) r.desc.table = nullptr;
+  // Records still naming a freed table or sample go quiet.
+  for (EngineSound &r : slots) {
+    r.desc.table = nullptr;
+    for (EngineVoice &v : r.voices) {
+      v.data = nullptr;
+      v.count = 0;
+    }
+  }
 }
 
 // ---- ".braap" descriptions ----

@@ -103,8 +103,13 @@ void engine_sound_read_desc(EngineDesc *desc, Stream *s);
 // not cached; free it with sound_table_free. Samples are cached by name.
 SoundTable *sound_table_read(Stream *s, const char *name);
 void sound_table_free(SoundTable *t);
-// Where sample files come from (null restores fs_open); the fuzz targets use memory.
-typedef Stream *(*SoundSampleOpenFn)(const char *name);
-void engine_sound_set_sample_open(SoundSampleOpenFn fn);
+// Where sound tables and samples named by files come from (null restores fs_open
+// "rb"); the fuzz targets serve them from memory.
+typedef Stream *(*SoundOpenFn)(const char *name);
+void engine_sound_set_open(SoundOpenFn fn);
+// The synthesiser alone: n samples (at most 8820) at the rpm and load into the ring
+// from the write position, which moves on; bytes (if not null) receive the n 8-bit
+// samples. engine_sound_render is this plus the voice and the camera.
+void engine_sound_synthesise(EngineSound *record, int n, float rpm, float load, uint8_t *bytes);
 
 #endif

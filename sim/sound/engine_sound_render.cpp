@@ -77,33 +77,104 @@ static void fire(EngineSound *r, float rk, float load) {
   start_voice(&r->voices[3], &t->cells[G * t->cols + J], u * w, next, f);
 }
 
-// Synthesises n samples into the ring from the write position; returns the new one.
+// Four at a time, which the compiler turns into one vector operation.
+static void add_scaled(float *__restrict dst, const float *__restrict src, float g, int n) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    dst[j] += g * src[j];
+    dst[j + 1] += g * src[j + 1];
+    dst[j + 2] += g * src[j + 2];
+    dst[j + 3] += g * src[j + 3];
+  }
+  for (; j < n; j++) dst[j] += g * src[j];
+}
+
+// Synthesises n samples into the ring from the write position, which moves on. The
+// echo of a run of samples shorter than the shortest tap delay reads only samples
+// written before the run, so it is summed tap by tap over the run first (the same
+// additions in the same order as sample by sample).
 static void synthesise(EngineSound *r, int n, float R, float load) {
+  enum { RUN = 256, MASK = ENGINE_RING - 1 };
+  static float echo[RUN];
   EngineDesc *d = &r->desc;
   float R0 = r->previous_rpm;
   int32_t A = phase_increment(r->firing_frequency);
-  int w = r->write_position & (ENGINE_RING - 1);
-  for (int k = 0; k < n; k++) {
-    float echo = 0;
-    for (int t = 0; t < ENGINE_TAPS; t++)
-      echo += d->tap_gain[t] * r->ring[(w + d->tap_offset[t]) & (ENGINE_RING - 1)];
-    float voices = 0;
-    for (EngineVoice &v : r->voices) {
-      uint32_t i = v.position >> 10;
-      if (v.data && i < (uint32_t)v.count) voices += v.weight * v.data[i];
-      v.position += (uint32_t)v.step;
-    }
-    float x = echo + voices;
-    r->ring[w] = isfinite(x) ? clampf(x, -16, 16) : 0.0f;
-    r->phase += A;
-    if (r->phase > 0xFFFFFF) {
-      fire(r, R0 + ((float)k / (float)n) * (R - R0), load);
-      A = phase_increment(r->firing_frequency);
-      r->phase -= 0x1000000;
-    }
-    w = (w + 1) & (ENGINE_RING - 1);
+  int w = r->write_position & MASK;
+  int shortest = RUN;
+  for (int t = 0; t < ENGINE_TAPS; t++) {
+    int delay = (ENGINE_RING - d->tap_offset[t]) & MASK;
+    if (d->tap_gain[t] != 0 && delay >= 1 && delay < shortest) shortest = delay;
   }
+  // The voices and the phase live in locals between firings: stores through the
+  // record would otherwise make the compiler reload them every sample.
+  const float *vd[4];
+  uint32_t vpos[4], vcount[4], vstep[4];
+  float vw[4];
+  auto load_voices = [&]() {
+    for (int i = 0; i < 4; i++) {
+      vd[i] = r->voices[i].data;
+      vpos[i] = r->voices[i].position;
+      vcount[i] = (uint32_t)r->voices[i].count;
+      vstep[i] = (uint32_t)r->voices[i].step;
+      vw[i] = r->voices[i].weight;
+    }
+  };
+  auto store_voices = [&]() {
+    for (int i = 0; i < 4; i++) r->voices[i].position = vpos[i];
+  };
+  load_voices();
+  int32_t phase = r->phase;
+  float *ring = r->ring;
+  for (int k = 0; k < n;) {
+    int run = n - k < shortest ? n - k : shortest;
+    for (int j = 0; j < run; j++) echo[j] = 0;
+    for (int t = 0; t < ENGINE_TAPS; t++) {
+      float g = d->tap_gain[t];
+      if (g == 0) continue;
+      int from = (w + d->tap_offset[t]) & MASK;
+      int first = ENGINE_RING - from < run ? ENGINE_RING - from : run;
+      add_scaled(echo, ring + from, g, first);
+      add_scaled(echo + first, ring, g, run - first);
+    }
+    for (int j = 0; j < run; j++, k++) {
+      float voices = 0;
+      for (int i = 0; i < 4; i++) {
+        uint32_t at = vpos[i] >> 10;
+        if (at < vcount[i]) voices += vw[i] * vd[i][at];
+        vpos[i] += vstep[i];
+      }
+      float x = echo[j] + voices;
+      ring[w] = isfinite(x) ? clampf(x, -16, 16) : 0.0f;
+      phase += A;
+      if (phase > 0xFFFFFF) {
+        store_voices();
+        fire(r, R0 + ((float)k / (float)n) * (R - R0), load);
+        load_voices();
+        A = phase_increment(r->firing_frequency);
+        phase -= 0x1000000;
+      }
+      w = (w + 1) & MASK;
+    }
+  }
+  store_voices();
+  r->phase = phase;
   r->write_position = w;
+}
+
+void engine_sound_synthesise(EngineSound *r, int n, float R, float load, uint8_t *bytes) {
+  if (n <= 0) return;
+  if (n > MAX_BLOCK) n = MAX_BLOCK;
+  if (!isfinite(R)) R = r->desc.minrpm;
+  load = clampf(load, 0, 1);
+  int start = r->write_position;
+  synthesise(r, n, R, load);
+  r->previous_rpm = R;
+  if (!bytes) return;
+  for (int k = 0; k < n; k++) {
+    float x = r->ring[(start + k) & (ENGINE_RING - 1)];
+    long b = lrintf(x * 127.0f + 127.0f);
+    bytes[k] = (uint8_t)(b > 255 ? 255 : b < 0 ? 0 : b);
+  }
 }
 
 void engine_sound_render(Bike *bike, EngineSound *r, int, float volume) {
@@ -114,19 +185,10 @@ void engine_sound_render(Bike *bike, EngineSound *r, int, float volume) {
   if (n > MAX_BLOCK) n = MAX_BLOCK;
   if (n > 0) {
     EngineDesc *d = &r->desc;
-    float R = bike_engine_rpm(bike);
-    if (!isfinite(R)) R = d->minrpm;
     float span = d->hightorque - d->lowtorque;
     float load = span != 0 ? (bike_engine_torque(bike) - d->lowtorque) / span : 0.0f;
-    load = clampf(load, 0, 1);
     int start = r->write_position;
-    synthesise(r, n, R, load);
-    r->previous_rpm = R;
-    for (int k = 0; k < n; k++) {
-      float x = r->ring[(start + k) & (ENGINE_RING - 1)];
-      long b = lrintf(x * 127.0f + 127.0f);
-      bytes[k] = (uint8_t)(b > 255 ? 255 : b < 0 ? 0 : b);
-    }
+    engine_sound_synthesise(r, n, bike_engine_rpm(bike), load, bytes);
     if (r->voice) wexo_sound_write(r->voice, n, bytes, start);
   }
   if (!r->voice) return;
