@@ -1,7 +1,12 @@
-// Stand-in: the track editor.
+// Stand-in: the track editor's drawing, object tools and saving.
 #include "editor/editor.h"
-void editor_init(WexoWindow *, Terrain *) {}
-void editor_free(void) {}
+#include "editor/editor_local.h"
 void editor_draw(void) {}
-int editor_key(int, int) { return 0; }
-void editor_update(void) {}
+void editor_object_press(void) {}
+void editor_object_drag(void) {}
+void editor_tile_paint(void) {}
+int editor_object_key(int) { return 0; }
+void editor_billboard_height_changed(float) {}
+// Until the track writers are wired in, saving keeps at least the gradients.
+void editor_save(void) { editor_edinfo_save(); }
+void editor_pov_export(void) {}

@@ -47,4 +47,12 @@ void pack_tracks(PackCtx *ctx) {
   pack_track_objects(ctx, &dunemeadow_design);
   pack_track_objects(ctx, &bramblecliff_design);
   pack_write_text(ctx, "series/starter.series", starter_series().c_str());
+  // An editor guide for a kicker near the middle of Rabbit Hill: run-up line,
+  // curved lip, landing back to the ground.
+  pack_write_text(ctx, "rabbithill/edinfo",
+                  "add_gradient 480.000000 512.000000 530.000000 512.000000\n"
+                  "add_point 0 0.000000 0.000000\n"
+                  "add_point 1 18.000000 3.000000\n"
+                  "add_point 1 24.000000 4.500000\n"
+                  "add_point 0 50.000000 0.000000\n");
 }

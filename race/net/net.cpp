@@ -11,6 +11,7 @@
 #include "core/util/console.h"
 #include "core/util/digest.h"
 #include "core/util/util.h"
+#include "platform/wexo.h"
 #include "race/net/net_local.h"
 #include "race/race.h"
 #include "shell/capture.h"
@@ -108,6 +109,7 @@ static void clear_race_tables(void) {
   memset(net.slot_kinds, 0, sizeof net.slot_kinds);
   memset(net.packet_tick, 0, sizeof net.packet_tick);
   memset(net.ping, 0, sizeof net.ping);
+  memset(net.state_seen, 0, sizeof net.state_seen);
 }
 
 // ---- public state ---------------------------------------------------------------
@@ -403,6 +405,14 @@ static void receive_states(const uint8_t *d, int length) {
       int over = net.packet_tick[slot] > 0 ? tick - net.packet_tick[slot] : 1;
       if (over > 128) over = 128;
       bike_state_unpack(rider_bike[slot], r + 8, NET_STATE_VERSION, over);
+    }
+    if (net.state_seen[slot] == 0) {
+      memcpy(net.first_state[slot], r + 8, 39);
+      net.state_seen[slot] = 1;
+      wexo_log("Rider %d: first state at tick %d\n", (int)slot, tick);
+    } else if (net.state_seen[slot] == 1 && memcmp(net.first_state[slot], r + 8, 39) != 0) {
+      net.state_seen[slot] = 2;
+      wexo_log("Rider %d is moving (tick %d)\n", (int)slot, tick);
     }
     net.ping[slot] = (int)(v >> 6);
     net.packet_tick[slot] = tick;

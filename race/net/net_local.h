@@ -71,6 +71,8 @@ struct NetClient {
   int slot_kinds[RIDER_SLOTS];
   int packet_tick[RIDER_SLOTS];
   int ping[RIDER_SLOTS];
+  uint8_t first_state[RIDER_SLOTS][39];  // for the log's "moving" line
+  int state_seen[RIDER_SLOTS];           // 1 first state kept, 2 moving logged
   ReliableMsg *out_head;
   int out_count;
   ReliableMsg *in_head;

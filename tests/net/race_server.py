@@ -191,6 +191,9 @@ class Server:
             del self.clients[addr]
 
     def send_riders(self, c, last):
+        # The race is set up once the riders it waits for have all joined.
+        if sum(1 for o in self.clients.values() if o.text) < self.a.wait_for:
+            return
         rest = self.riders_before(c, last)
         if self.a.mode == "badslot" and "riders" not in self.mode_done:
             self.mode_done.add("riders")
@@ -349,6 +352,7 @@ def main():
     p.add_argument("--version", type=int, default=VERSION)
     p.add_argument("--finish-gates", type=int, default=1000000)
     p.add_argument("--max-clients", type=int, default=40)
+    p.add_argument("--wait-for", type=int, default=1, help="riders to wait for before the race is set up")
     p.add_argument("--results", default="server_results.txt")
     p.add_argument("--mode", default="good",
                    choices=["good", "short", "oversize", "badslot", "badgate", "flood", "spoof", "silent"])

@@ -360,6 +360,8 @@ struct TestServer {
       freopen(name, "w", stdout);
       std::vector<std::string> all = {"python3", VL_SOURCE_DIR "/tests/net/race_server.py"};
       all.insert(all.end(), args.begin(), args.end());
+      all.push_back("--results");
+      all.push_back(out_file + ".results");
       std::vector<char *> argv;
       for (std::string &s : all) argv.push_back(&s[0]);
       argv.push_back(nullptr);
@@ -386,7 +388,10 @@ struct TestServer {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
-    if (!out_file.empty()) unlink(out_file.c_str());
+    if (!out_file.empty()) {
+      unlink(out_file.c_str());
+      unlink((out_file + ".results").c_str());
+    }
   }
 };
 
@@ -514,10 +519,11 @@ TEST_F(NetRace, AWrongPasswordIsRefusedByTheServer) {
 
 // Under every misbehaving mode the client keeps racing, keeps its settings, takes
 // nothing from other senders and leaves cleanly.
-TEST_F(NetRace, MisbehavingServersLeaveTheClientRacing) {
-  const char *modes[] = {"short", "oversize", "badslot", "badgate", "flood", "spoof"};
-  for (const char *mode : modes) {
-    SCOPED_TRACE(mode);
+class NetMisbehaving : public NetRace, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(NetMisbehaving, ServerLeavesTheClientRacing) {
+  const char *mode = GetParam();
+  {
     TestServer server;
     ASSERT_TRUE(server.start({"--hash", hash, "--mode", mode, "--lifetime", "15"}));
     int mark = con_head;
@@ -549,6 +555,9 @@ TEST_F(NetRace, MisbehavingServersLeaveTheClientRacing) {
     leave(server);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetMisbehaving,
+                         ::testing::Values("short", "oversize", "badslot", "badgate", "flood", "spoof"));
 
 // A server that goes quiet mid-race: the client races on with no time-out, and
 // leaving ends the online race ("Disconnecting", then offline).
@@ -594,6 +603,34 @@ TEST_F(NetRace, AServerThatNeverAnswersIsContactedOnceASecond) {
   EXPECT_EQ(net.state, NET_CONNECTING);
   net_disconnect();
   udp_close(sink);
+}
+
+}  // namespace
+
+namespace {
+
+// Online, the local rider who moves off 3 ft before the server's gate drop is held
+// for 15 s past the drop.
+TEST_F(NetRace, MovingOffBeforeTheServersDropIsAFalseStart) {
+  TestServer server;
+  ASSERT_TRUE(server.start({"--hash", hash, "--drop", "20000", "--lifetime", "10"}));
+  char addr[64];
+  snprintf(addr, sizeof addr, "127.0.0.1:%d", server.port);
+  net_set_server(addr, "");
+  ASSERT_TRUE(run_until([] { return net.state == NET_RUNNING && net_server_tick_estimate() > 0; }, 8.0))
+      << server.output();
+  EXPECT_EQ(gate_drop_tick, 20000);
+  false_start_hold = 0;
+  int mark = con_head;
+  step();
+  EXPECT_EQ(false_start_hold, 0);
+  bike_translate(rider_bike[net_local_slot()], 4.0f, 0, 0);
+  step();
+  EXPECT_TRUE(console_has(mark, "15 second false start penalty"));
+  EXPECT_GT(false_start_hold, 15 * 128);
+  EXPECT_LE(false_start_hold, 15 * 128 + 20000);
+  false_start_hold = 0;
+  net_disconnect();
 }
 
 }  // namespace
