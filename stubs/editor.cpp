@@ -1,7 +1,6 @@
 // Stand-in: the track editor's drawing, object tools and saving.
 #include "editor/editor.h"
 #include "editor/editor_local.h"
-void editor_draw(void) {}
 void editor_object_press(void) {}
 void editor_object_drag(void) {}
 void editor_tile_paint(void) {}
