@@ -229,8 +229,7 @@ static void draw_billboards(void) {
   int from = first_editable_billboard < 0 ? 0 : first_editable_billboard;
   for (int i = from; i < track_billboards.count; i++)
     editor_draw_billboard_symbol(i, kBlack, kGrey);
-  if (ed.selected_billboard >= from && ed.selected_billboard < track_billboards.count)
-    editor_draw_billboard_symbol(ed.selected_billboard, kWhite, kBlack);
+  editor_draw_billboard_symbol(ed.selected_billboard, kWhite, kBlack);
 }
 
 static void draw_statue_symbols(void) {

@@ -79,13 +79,20 @@ move $((mx + 60)) $((my + 60))
 shot hill_after
 move $mx $my
 shot hill_brush
+# Focus 0 (a click at the left end of its bar): only the outer circle is left
+move "$(( (1065 * H + 3200) / 6400 ))" "$(row_y 20)"
+x mousedown --window "$wid" 1; sleep 0.1; x mouseup --window "$wid" 1; sleep 0.2
+move $mx $my
+shot focus_zero
 
-# the object and gradient modes (keys "9" and "7", mode buttons on the panel)
+# the object and gradient modes (keys "9" and "7" over the map, mode buttons on the panel)
 key 9
 shot mode_gates
 click_row 13
+move $mx $my
 shot mode_statues
 click_row 15
+move $mx $my
 shot mode_decals
 key 7
 click_row 24   # "New Gradient": the rows after the 16 modes, SubMode, Save, 4 sliders, 2 read-outs
@@ -99,7 +106,7 @@ wait $pid 2>/dev/null
 pid=
 
 # ---- checks ----
-for s in editor_top hill_before hill_after hill_brush mode_gates mode_statues mode_decals \
+for s in editor_top hill_before hill_after hill_brush focus_zero mode_gates mode_statues mode_decals \
   mode_gradient_placement mode_gradient_edit; do
   [ -f "$out/$s.png" ] || die "$s missing"
 done
@@ -116,6 +123,14 @@ colours=$(convert "$out/editor_top.png" -crop "$((W / 2))x$((H / 2))+$((W / 2 - 
 white=$(convert "$out/editor_top.png" -crop "160x160+$((mx - 80))+$((my - 80))" -fuzz 4% -fill black +opaque white \
   -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:)
 [ "$white" -ge 300 ] || die "no brush circles ($white white pixels)"
+# the inner circle (Focus 0.5 of Radius 64) within 40 pixels of the mouse, gone at Focus 0
+whites() {
+  convert "$out/$1.png" -crop "80x80+$((mx - 40))+$((my - 40))" -fuzz 4% -fill black +opaque white \
+    -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:
+}
+inner=$(whites hill_brush) inner0=$(whites focus_zero)
+[ "$inner" -ge 100 ] || die "no inner brush circle ($inner white pixels)"
+[ "$inner0" -le 5 ] || die "Focus 0 still draws an inner circle ($inner0 white pixels)"
 # the hill: the ground within the brush changed, the far corner of the map did not
 r=50
 changed() {  # changed <w> <h> <x> <y>: pixels of that area that differ before and after
