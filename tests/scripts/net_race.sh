@@ -4,19 +4,12 @@
 # each other's rider; the server's chat line reaches both; both leave cleanly
 # when they are closed. The server stops by itself.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
 build=$2
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-command -v flock >/dev/null || { echo "SKIP: flock is not installed"; exit 0; }
-command -v python3 >/dev/null || { echo "SKIP: no python3"; exit 0; }
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools python3
+vl_display_lock
 
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
