@@ -143,12 +143,39 @@ void net_disconnect(void) {
   reset_all();
 }
 
+void net_leave(void) {
+  if (net.sock >= 0 && net.state != NET_CONNECTING && net.state != NET_DISCONNECTING) {
+    net_state_set(NET_DISCONNECTING);
+    return;
+  }
+  if (net.state == NET_DISCONNECTING)
+    net_disconnect();
+  else
+    reset_all();
+  con_print("Disconnected\n");
+}
+
 int net_online(void) { return net.sock >= 0; }
 int net_has_server(void) { return net.server[0] != 0; }
 int net_server_tick_estimate(void) { return net.sock >= 0 ? net.tick_estimate : 0; }
 int net_local_slot(void) { return net.sock >= 0 ? (int)net.local_slot : SLOT_NONE; }
 int net_race_slot(void) { return net.sock >= 0 ? (int)net.race_slot : SLOT_NONE; }
 int net_arcade_forbidden(void) { return net.arcade_forbidden; }
+int net_client_state(void) { return net.state; }
+
+int net_slot_kind(int slot) {
+  return slot >= 0 && slot < RIDER_SLOTS ? net.slot_kinds[slot] : NET_SLOT_EMPTY;
+}
+
+int net_slot_ping(int slot) { return slot >= 0 && slot < RIDER_SLOTS ? net.ping[slot] : 0; }
+
+int net_slot_names(int slot, const char **number, const char **bike, const char **name) {
+  int ok = slot >= 0 && slot < RIDER_SLOTS && net.text[slot].set;
+  *number = ok ? net.text[slot].number : "";
+  *bike = ok ? net.text[slot].bike : "";
+  *name = ok ? net.text[slot].name : "";
+  return ok;
+}
 
 int net_last_state_tick(int slot) {
   return slot >= 0 && slot < RIDER_SLOTS ? net.packet_tick[slot] : 0;
@@ -505,7 +532,10 @@ void net_dispatch(const uint8_t *d, int length) {
       if (length < (kind == 10 ? 13 : 17) || get32(d + 1) != net.race_id) break;
       uint32_t server_tick = get32(d + 5), echo = get32(d + 9);
       if (kind == 11) receive_states(d, length);
-      if (echo != 0 && echo <= server_tick) net.local_ping = (int)(server_tick - echo);
+      if (echo != 0 && echo <= server_tick) {
+        net.local_ping = (int)(server_tick - echo);
+        net.ping[net.local_slot] = net.local_ping;
+      }
       tick_follow_up(server_tick);
       break;
     }

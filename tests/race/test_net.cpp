@@ -470,6 +470,59 @@ class NetRace : public ::testing::Test {
 };
 std::string NetRace::hash;
 
+int starts_seen;
+void count_start(const int *, int, int, int, int, int) { starts_seen++; }
+
+// What the Multiplayer screen's rider table and the overlay's ping line read: the
+// slot kinds, texts and pings that the race set-up datagrams and the tick echo fill.
+TEST_F(NetRace, RaceSetUpFillsTheSlotTablesTheScreensRead) {
+  void (*saved)(const int *, int, int, int, int, int) = net_race_start;
+  net_race_start = count_start;
+  starts_seen = 0;
+  net_reset();
+  dispatch(dgram(2, {4, 99, 4}));
+  ASSERT_EQ(net.state, NET_IDENTIFIED);
+  dispatch(dgram(4, {1, 0, 2, 256, 0, 0, 0, 0, 0}, "rabbithill"));
+  ASSERT_EQ(net.state, NET_TRACK_KNOWN);
+  dispatch(dgram(6, {1, 1}, "kx125|||| \n7\nAda Loam"));
+  dispatch(dgram(6, {1, 9}, "rm125\n42\nBo Rut"));
+  dispatch(dgram(6, {1, 3}, "late\n1\nout of order"));  // not above the last slot
+  dispatch(dgram(8, {1, 4}, "yz250f\n999\nKip Dirtwell"));
+  EXPECT_EQ(starts_seen, 1);
+  struct Want {
+    int slot, kind;
+    const char *number, *bike, *name;
+  } want[] = {{0, 0, "", "", ""},
+              {1, 5, "7", "kx125", "Ada Loam"},
+              {3, 0, "", "", ""},
+              {4, 1, "999", "yz250f", "Kip Dirtwell"},
+              {9, 5, "42", "rm125", "Bo Rut"},
+              {40, 0, "", "", ""},
+              {-1, 0, "", "", ""}};
+  for (const Want &w : want) {
+    const char *number, *bike, *name;
+    EXPECT_EQ(net_slot_kind(w.slot), w.kind) << w.slot;
+    EXPECT_EQ(net_slot_names(w.slot, &number, &bike, &name), w.number[0] != 0) << w.slot;
+    EXPECT_STREQ(number, w.number);
+    EXPECT_STREQ(bike, w.bike);
+    EXPECT_STREQ(name, w.name);
+  }
+  // The echo of the local rider's own tick is the local slot's ping.
+  net_state_set(NET_RUNNING);
+  dispatch(dgram(10, {1, 5000, 4987}));
+  EXPECT_EQ(net_slot_ping(4), 13);
+  EXPECT_EQ(net_client_state(), NET_RUNNING);
+  dispatch(dgram(10, {1, 5010, 5020}));  // an echo from the future is no ping
+  EXPECT_EQ(net_slot_ping(4), 13);
+  // A new race clears the tables.
+  net_state_set(NET_RESTARTING);
+  dispatch(dgram(4, {1, 0, 2, 256, 0, 0, 0, 0, 0}, "rabbithill"));
+  EXPECT_EQ(net_slot_kind(1), 0);
+  EXPECT_EQ(net_slot_ping(4), 0);
+  net_reset();
+  net_race_start = saved;
+}
+
 TEST_F(NetRace, JoinsRacesChatsPassesGatesAndLeaves) {
   TestServer server;
   ASSERT_TRUE(server.start({"--hash", hash, "--password", "tyre grip", "--finish-gates", "3", "--no-arcade",
