@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/bike/bike_state.h"
+#include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
@@ -415,6 +416,17 @@ static int track_installed(const char *name) {
   return 0;
 }
 
+// 1 when two packed states lie more than 10 ft apart along the ground (their 24-bit x
+// and z fractions of the terrain's size): a rider settling on the grid does not count.
+static int moved_away(const uint8_t *a, const uint8_t *b) {
+  if (!terrain || terrain->world_size <= 0) return 0;
+  for (int at = 0; at <= 6; at += 6) {
+    long qa = a[at] | a[at + 1] << 8 | (long)a[at + 2] << 16, qb = b[at] | b[at + 1] << 8 | (long)b[at + 2] << 16;
+    if (labs(qa - qb) * (double)terrain->world_size / 16777215.0 > 10.0) return 1;
+  }
+  return 0;
+}
+
 static void receive_states(const uint8_t *d, int length) {
   uint32_t n = get32(d + 13);
   for (uint32_t i = 0; i < n; i++) {
@@ -437,7 +449,7 @@ static void receive_states(const uint8_t *d, int length) {
       memcpy(net.first_state[slot], r + 8, 39);
       net.state_seen[slot] = 1;
       wexo_log("Rider %d: first state at tick %d\n", (int)slot, tick);
-    } else if (net.state_seen[slot] == 1 && memcmp(net.first_state[slot], r + 8, 39) != 0) {
+    } else if (net.state_seen[slot] == 1 && moved_away(net.first_state[slot], r + 8)) {
       net.state_seen[slot] = 2;
       wexo_log("Rider %d is moving (tick %d)\n", (int)slot, tick);
     }
