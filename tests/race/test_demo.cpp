@@ -21,6 +21,7 @@
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/bike/bike_state.h"
+#include "sim/sound/engine_sound.h"
 #include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
@@ -196,6 +197,7 @@ TEST_F(Demo, RecordedRobotRacePlaysBackWithinTheQuanta) {
                                              rec.rider[t][s * 3 + k]));
       }
       EXPECT_EQ(demo_sound_presence[s], 1.0f);
+      EXPECT_EQ(engine_sound_slot(s)->volume_factor, 1.0f);
     }
   }
   EXPECT_LE(worst_frame, S / 16777215.0);
@@ -205,6 +207,9 @@ TEST_F(Demo, RecordedRobotRacePlaysBackWithinTheQuanta) {
   world_tick();
   EXPECT_EQ(packed_all(), last);
   EXPECT_EQ(demo_sound_presence[0], 0.0f);
+  // the engine sound takes the presence as its volume factor
+  EXPECT_EQ(engine_sound_slot(0)->volume_factor, 0.0f);
+  EXPECT_EQ(engine_sound_slot(kRiders - 1)->volume_factor, 0.0f);
 }
 
 TEST_F(Demo, SeekingGivesWhatPlayingGives) {

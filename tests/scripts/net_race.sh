@@ -11,11 +11,11 @@
 # the other by being closed. Screenshots (the race with the overlay's ping line, and
 # the Multiplayer screen's rider table) go to the build folder's test_tmp/.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
 build=$2
-for t in Xvfb xdotool import python3; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
+# Each game has a display of its own: no shared display, no display lock.
+vl_need_tools Xvfb xdotool import python3
 
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/test_tmp"
