@@ -612,24 +612,49 @@ TEST_P(NetMisbehaving, ServerLeavesTheClientRacing) {
 INSTANTIATE_TEST_SUITE_P(Modes, NetMisbehaving,
                          ::testing::Values("short", "oversize", "badslot", "badgate", "flood", "spoof"));
 
-// A server that goes quiet mid-race: the client races on with no time-out, and
-// leaving ends the online race ("Disconnecting", then offline).
+// A server that goes quiet mid-race: there is no time-out, so the client races on with
+// its settings untouched; the player's Disconnect says goodbye once a second while no
+// answer comes, and pressed again leaves at once.
 TEST_F(NetRace, ASilentServerLeavesTheRaceToTheRider) {
   TestServer server;
   ASSERT_TRUE(server.start({"--hash", hash, "--mode", "silent", "--silent-after", "0.3", "--lifetime", "10"}));
   char addr[64];
   snprintf(addr, sizeof addr, "127.0.0.1:%d", server.port);
+  int arcade = cfg_arcade.current, record = cfg_record.current;
+  std::string number = cfg_number.text ? cfg_number.text : "", name = cfg_name.text ? cfg_name.text : "";
   net_set_server(addr, "");
   ASSERT_TRUE(run_until([] { return net.state == NET_RUNNING; }, 8.0)) << server.output();
   ASSERT_TRUE(run_until([&] { return server.said("silent"); }, 5.0));
-  int estimate = net_server_tick_estimate();
+  int estimate = net_server_tick_estimate(), tick = race_tick;
   for (int i = 0; i < 256; i++) step();
   EXPECT_TRUE(net_online());
+  EXPECT_EQ(net.state, NET_RUNNING);
   EXPECT_GE(net_server_tick_estimate(), estimate + 256);
-  net_disconnect();
+  EXPECT_GE(race_tick, tick + 256);  // the world goes on ticking
+
+  net_leave();
+  EXPECT_EQ(net.state, NET_DISCONNECTING);
+  int mark = con_head;
+  for (int i = 0; i < 128 * 3; i++) step();
+  EXPECT_TRUE(net_online());
+  EXPECT_EQ(net.state, NET_DISCONNECTING);
+  int goodbyes = 0;
+  for (const std::string &l : console_since(mark)) goodbyes += l == "Disconnecting";
+  EXPECT_GE(goodbyes, 3);
+  EXPECT_LE(goodbyes, 4);
+  EXPECT_TRUE(run_until([&] { return server.said("left"); }, 2.0)) << "the server heard no goodbye";
+
+  net_leave();
   EXPECT_FALSE(net_online());
   EXPECT_FALSE(net_has_server());
   EXPECT_EQ(net_local_slot(), (int)SLOT_NONE);
+  EXPECT_TRUE(console_has(mark, "Disconnected"));
+  for (int i = 0; i < 16; i++) step();  // offline steps do nothing
+  EXPECT_FALSE(net_online());
+  EXPECT_EQ(cfg_arcade.current, arcade);
+  EXPECT_EQ(cfg_record.current, record);
+  EXPECT_EQ(std::string(cfg_number.text ? cfg_number.text : ""), number);
+  EXPECT_EQ(std::string(cfg_name.text ? cfg_name.text : ""), name);
 }
 
 TEST_F(NetRace, AServerThatNeverAnswersIsContactedOnceASecond) {
