@@ -22,6 +22,7 @@
 #include "race/progress.h"
 #include "race/race.h"
 #include "race_home.h"
+#include "race_world.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -343,7 +344,6 @@ TEST(NetFakeLink, FullLossDropsEveryDatagramAndLagDelaysThem) {
 
 // ---- whole online races against the test server --------------------------------
 
-int no_desc(const char *, char *, int) { return 0; }
 
 struct TestServer {
   pid_t pid = -1;
@@ -399,17 +399,7 @@ class NetRace : public ::testing::Test {
  protected:
   static std::string hash;
   void SetUp() override {
-    race_test_home();
-    dInitODE2(0);
-    world = dWorldCreate();
-    dWorldSetGravity(world, 0, -32, 0);
-    contact_group = dJointGroupCreate(0);
-    const char *const *files = fs_list_files();
-    int n = 0;
-    while (files && files[n]) n++;
-    ASSERT_TRUE(shell_build_track_list(&track_list, files, n, no_desc));
-    race_slots_reset();
-    race_tick = 0;
+    race_world_open();
     game_clock = 0;
     net_reset();
     if (hash.empty()) {
@@ -420,19 +410,7 @@ class NetRace : public ::testing::Test {
   }
   void TearDown() override {
     net_reset();
-    for (int i = 0; i < RIDER_SLOTS; i++) {
-      bike_free(rider_bike[i]);
-      rider_bike[i] = nullptr;
-    }
-    race_slots_reset();
-    track_free();
-    track_folder[0] = 0;
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(world);
-    dCloseODE();
-    contact_group = nullptr;
-    world = nullptr;
-    shell_free_list(&track_list);
+    race_world_close();
     game_clock = 0;
   }
   // One main-loop step: the client, then the world when the server's tick is known.
