@@ -184,7 +184,9 @@ static void draw_gates(void) {
     const TimingGate *gt = &gate_table[i];
     int sel = i == ed.selected_gate;
     float x = gt->pos[0], z = gt->pos[2], r = gt->radius;
-    float a = atan2f(gt->dir[0], gt->dir[2]);
+    float dl = sqrtf(gt->dir[0] * gt->dir[0] + gt->dir[2] * gt->dir[2]);
+    // a gate without a direction faces +x, where its handle is kept
+    float a = dl > 1e-6f ? atan2f(gt->dir[0], gt->dir[2]) : (float)(M_PI / 2);
     colour(sel ? kWhite : kBlack);
     glBegin(GL_LINE_LOOP);
     glVertex3f(x, 0, z);
@@ -193,12 +195,8 @@ static void draw_gates(void) {
       glVertex3f(x + r * sinf(t), 0, z + r * cosf(t));
     }
     glEnd();
-    float dl = sqrtf(gt->dir[0] * gt->dir[0] + gt->dir[2] * gt->dir[2]);
-    float hx = x, hz = z;
-    if (dl > 0.0f) {
-      hx = x + gt->dir[0] / dl * r;
-      hz = z + gt->dir[2] / dl * r;
-    }
+    float hx, hz;
+    editor_gate_handle(i, &hx, &hz);
     handle_rings(x, z, m, sel ? kBlack : kGrey, sel ? kWhite : kBlack);
     handle_rings(hx, hz, m, sel ? kBlack : kGrey, sel ? kWhite : kBlack);
   }
