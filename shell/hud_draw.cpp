@@ -374,11 +374,12 @@ static int results_board(int slot) {
   glTranslatef(0, -1, 0);
   glPushMatrix();
   glScalef(0.5f, 0.5f, 1);
-  text_draw_centered(1, 1, 1, 1, 0, 8, "No.");
-  text_draw_centered(1, 1, 1, 1, 8, 17, "Lap");
-  text_draw_centered(1, 1, 1, 1, 17, 38, "Gap");
-  text_draw_centered(1, 1, 1, 1, 38, 58, "Best Time");
-  text_draw_centered(1, 1, 1, 1, 58, 68, "BLap");
+  // Half-size units: each head spans its column, whose right edge the rows align to.
+  text_draw_centered(1, 1, 1, 1, 0, 4, "No.");
+  text_draw_centered(1, 1, 1, 1, 4, 8.5f, "Lap");
+  text_draw_centered(1, 1, 1, 1, 8.5f, 19, "Gap");
+  text_draw_centered(1, 1, 1, 1, 19, 29, "Best Time");
+  text_draw_centered(1, 1, 1, 1, 29, 34, "BLap");
   glPopMatrix();
   glTranslatef(0, -0.5f, 0);
   int drawn = 0;
