@@ -12,6 +12,7 @@
 #include "platform/wexo.h"
 #include "race/net/net.h"
 #include "race/race.h"
+#include "race/robot/lines.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -62,6 +63,32 @@ static void draw_rider(int slot, int watched, const float eye[3]) {
   int view = 0;
   if (slot == watched) view = cfg_hide_rider.current ? 1 : 2;
   bike_draw(rider_bike[slot], view, eye);
+}
+
+// The stored lines of the first-lap sections, fading with distance from the eye.
+static void draw_riding_lines(const float eye[3]) {
+  if (!line_slots) return;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (int r = 0; r < first_lap_sections; r++)
+    for (int k = 0; k < LINE_SLOTS; k++) {
+      const LineSlot *l = &line_slots[r][k];
+      if (!l->points || l->count <= 0) continue;
+      glBegin(GL_LINE_STRIP);
+      for (int i = 0; i < l->count; i++) {
+        const LinePoint *q = &l->points[i];
+        float dx = q->x - eye[0], dy = q->y - eye[1], dz = q->z - eye[2];
+        float a = 1.0f - 0.001f * (dx * dx + dy * dy + dz * dz);
+        glColor4f(1, 1, 1, a < 0.0625f ? 0.0625f : a > 1 ? 1 : a);
+        glVertex3f(q->x, q->y, q->z);
+      }
+      glEnd();
+    }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
 }
 
 void scene_draw(const float position[3], const float rotation[9], int watched) {
@@ -170,6 +197,7 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
 
   // 15-17.
   shader_use(SHADER_FIXED);
+  if (debug_level >= 2) draw_riding_lines(position);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glDisable(GL_FOG);
