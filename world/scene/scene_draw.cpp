@@ -73,7 +73,7 @@ static void draw_riding_lines(const float eye[3]) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (int r = 0; r < first_lap_sections; r++)
+  for (int r = 0; r < lines_first_lap_sections(); r++)
     for (int k = 0; k < LINE_SLOTS; k++) {
       const LineSlot *l = &line_slots[r][k];
       if (!l->points || l->count <= 0) continue;
@@ -197,7 +197,7 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
 
   // 15-17.
   shader_use(SHADER_FIXED);
-  if (debug_level >= 2) draw_riding_lines(position);
+  if (debug_level == 2) draw_riding_lines(position);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glDisable(GL_FOG);
