@@ -133,6 +133,9 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   glTranslatef(-position[0], -position[1], -position[2]);
   glDepthFunc(GL_LEQUAL);
   if (terrain && terrain->heights) terrain_draw(terrain);
+  // hand the sky and ground (most of the frame's pixels) to the rasteriser now, so a
+  // software renderer fills them while the riders are sent
+  glFlush();
 
   // 9. the sun
   float v[4];
@@ -157,6 +160,11 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   view_rotation = rotation;
   bike_env_texture = env_map;
   bike_opacity = 1.0f;
+  bike_cull_view.on = 1;
+  for (int i = 0; i < 3; i++) bike_cull_view.eye[i] = position[i];
+  for (int i = 0; i < 9; i++) bike_cull_view.rot[i] = rotation[i];
+  bike_cull_view.half_w = overlay_half_width;
+  bike_cull_view.half_h = overlay_half_height;
   int ref = reference_slot();
   int online = net_online(), local = net_local_slot();
   for (int i = 0; i < RIDER_SLOTS; i++) {
@@ -193,6 +201,7 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
     draw_rider(i, watched, position);
     bike_opacity = 1.0f;
   }
+  bike_cull_view.on = 0;
   glDisable(GL_BLEND);
 
   // 15-17.
