@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/bike/bike_state.h"
+#include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
@@ -67,10 +68,14 @@ static void con_printf(const char *format, ...) {
   con_print(line);
 }
 
-static void send_bytes(const uint8_t *data, int length) {
-  if (net.sock < 0) return;
-  if (udp_send(net.sock, data, length, &net.server_addr) < 0 && udp_error)
+// 0 when the send failed with an error text (shown on the console).
+static int send_bytes(const uint8_t *data, int length) {
+  if (net.sock < 0) return 1;
+  if (udp_send(net.sock, data, length, &net.server_addr) < 0 && udp_error) {
     con_printf("sendto error (%.100s)\n", udp_error);
+    return 0;
+  }
+  return 1;
 }
 
 // The kind byte, the local slot and the connection id: the 9 bytes every
@@ -83,11 +88,11 @@ static int head(uint8_t *d, int kind) {
   return 9;
 }
 
-static void send_short(int kind, uint32_t value) {
+static int send_short(int kind, uint32_t value) {
   uint8_t d[16];
   head(d, kind);
   put32(d + 9, value);
-  send_bytes(d, 13);
+  return send_bytes(d, 13);
 }
 
 static void free_list(ReliableMsg **list, int *count) {
@@ -143,12 +148,39 @@ void net_disconnect(void) {
   reset_all();
 }
 
+void net_leave(void) {
+  if (net.sock >= 0 && net.state != NET_CONNECTING && net.state != NET_DISCONNECTING) {
+    net_state_set(NET_DISCONNECTING);
+    return;
+  }
+  if (net.state == NET_DISCONNECTING)
+    net_disconnect();
+  else
+    reset_all();
+  con_print("Disconnected\n");
+}
+
 int net_online(void) { return net.sock >= 0; }
 int net_has_server(void) { return net.server[0] != 0; }
 int net_server_tick_estimate(void) { return net.sock >= 0 ? net.tick_estimate : 0; }
 int net_local_slot(void) { return net.sock >= 0 ? (int)net.local_slot : SLOT_NONE; }
 int net_race_slot(void) { return net.sock >= 0 ? (int)net.race_slot : SLOT_NONE; }
 int net_arcade_forbidden(void) { return net.arcade_forbidden; }
+int net_client_state(void) { return net.state; }
+
+int net_slot_kind(int slot) {
+  return slot >= 0 && slot < RIDER_SLOTS ? net.slot_kinds[slot] : NET_SLOT_EMPTY;
+}
+
+int net_slot_ping(int slot) { return slot >= 0 && slot < RIDER_SLOTS ? net.ping[slot] : 0; }
+
+int net_slot_names(int slot, const char **number, const char **bike, const char **name) {
+  int ok = slot >= 0 && slot < RIDER_SLOTS && net.text[slot].set;
+  *number = ok ? net.text[slot].number : "";
+  *bike = ok ? net.text[slot].bike : "";
+  *name = ok ? net.text[slot].name : "";
+  return ok;
+}
 
 int net_last_state_tick(int slot) {
   return slot >= 0 && slot < RIDER_SLOTS ? net.packet_tick[slot] : 0;
@@ -268,7 +300,7 @@ int net_chat_queue(const char *text) {
 }
 
 void net_send_restart(void) {
-  if (net.sock >= 0 && net.state == NET_RUNNING) send_short(13, 1);
+  if (net.sock >= 0 && net.state == NET_RUNNING && send_short(13, 1)) con_print("Requesting restart\n");
 }
 
 void net_gate_records_apply(const uint8_t *p, int length) {
@@ -388,6 +420,17 @@ static int track_installed(const char *name) {
   return 0;
 }
 
+// 1 when two packed states lie more than 10 ft apart along the ground (their 24-bit x
+// and z fractions of the terrain's size): a rider settling on the grid does not count.
+static int moved_away(const uint8_t *a, const uint8_t *b) {
+  if (!terrain || terrain->world_size <= 0) return 0;
+  for (int at = 0; at <= 6; at += 6) {
+    long qa = a[at] | a[at + 1] << 8 | (long)a[at + 2] << 16, qb = b[at] | b[at + 1] << 8 | (long)b[at + 2] << 16;
+    if (labs(qa - qb) * (double)terrain->world_size / 16777215.0 > 10.0) return 1;
+  }
+  return 0;
+}
+
 static void receive_states(const uint8_t *d, int length) {
   uint32_t n = get32(d + 13);
   for (uint32_t i = 0; i < n; i++) {
@@ -410,7 +453,7 @@ static void receive_states(const uint8_t *d, int length) {
       memcpy(net.first_state[slot], r + 8, 39);
       net.state_seen[slot] = 1;
       wexo_log("Rider %d: first state at tick %d\n", (int)slot, tick);
-    } else if (net.state_seen[slot] == 1 && memcmp(net.first_state[slot], r + 8, 39) != 0) {
+    } else if (net.state_seen[slot] == 1 && moved_away(net.first_state[slot], r + 8)) {
       net.state_seen[slot] = 2;
       wexo_log("Rider %d is moving (tick %d)\n", (int)slot, tick);
     }
@@ -505,7 +548,10 @@ void net_dispatch(const uint8_t *d, int length) {
       if (length < (kind == 10 ? 13 : 17) || get32(d + 1) != net.race_id) break;
       uint32_t server_tick = get32(d + 5), echo = get32(d + 9);
       if (kind == 11) receive_states(d, length);
-      if (echo != 0 && echo <= server_tick) net.local_ping = (int)(server_tick - echo);
+      if (echo != 0 && echo <= server_tick) {
+        net.local_ping = (int)(server_tick - echo);
+        net.ping[net.local_slot] = net.local_ping;
+      }
       tick_follow_up(server_tick);
       break;
     }
