@@ -194,9 +194,17 @@ void editor_tile_paint(void);
 int editor_object_key(int code);
 // Billboard Height slider changed: selected billboard takes the offset.
 void editor_billboard_height_changed(float offset);
-// Saves the track files and "edinfo".
+// Saves the track files and "edinfo", all or none; status "Saved!" or "Save failed!".
 void editor_save(void);
-// Writes "track.pov".
+// The save behind editor_save: 1 when every file was written and renamed into
+// the track folder of the home folder (else the first data folder that takes files).
+int editor_save_track(void);
+// Writes "track.pov" beside the saved files; status "Pov!" or "Pov failed!".
 void editor_pov_export(void);
+// The export behind editor_pov_export; 1 on success.
+int editor_pov_export_track(void);
+// editor_init: the height range the loaded ground came with, which the export
+// uses until the first save.
+void editor_save_loaded(const Terrain *t);
 
 #endif
