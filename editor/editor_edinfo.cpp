@@ -228,6 +228,6 @@ int editor_edinfo_save(void) {
     }
   }
   free(text);
-  if (!ok) con_print("Can't open 'edinfo'");
+  if (!ok) con_print("Can't open 'edinfo'\n");
   return ok;
 }

@@ -290,6 +290,8 @@ void demo_play_frame(void) {
       demo_sound_presence[slot] = 0.0f;
       complete = 0;
     }
+    // a rider without a state this tick falls silent
+    engine_sound_slot(slot)->volume_factor = demo_sound_presence[slot];
   }
   for (; next < play.riders; next++)
     if (fs_read(play.stream, state, size) != size) complete = 0;

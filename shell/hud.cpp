@@ -47,6 +47,12 @@ void hud_time_millis(char *buffer, int size, int ticks) {
   snprintf(buffer, size, "%d:%02d.%03d", (int)(ms / 60000), (int)(ms / 1000 % 60), (int)(ms % 1000));
 }
 
+int hud_ticks_ms(int ticks) { return (int)lround(ticks * (1000.0 / 128.0)); }
+
+void hud_ping_text(char *buffer, int size, int ping_ticks, int offset_ticks) {
+  snprintf(buffer, size, "Ping - %dms (%dms offset)", hud_ticks_ms(ping_ticks), hud_ticks_ms(offset_ticks));
+}
+
 int hud_lapping(int c, int d, int e, int watched_last_tick, int other_last_tick,
                 int (*watched_tick_at)(const void *ctx, int gate), const void *ctx, float *seconds) {
   if (c <= 0 || d <= e) return 0;

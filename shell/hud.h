@@ -24,6 +24,11 @@ void hud_race_length_text(char *buffer, int size, int race_ticks, int laps);
 // "%d:%02d.%d" of ticks (tenths) or "%d:%02d.%03d" (milliseconds).
 void hud_time_tenths(char *buffer, int size, int ticks);
 void hud_time_millis(char *buffer, int size, int ticks);
+// Ticks of 1/128 s as milliseconds, rounded to nearest.
+int hud_ticks_ms(int ticks);
+// The overlay's ping line: "Ping - %dms (%dms offset)" of a ping and the server's lead
+// over the local clock, both in ticks.
+void hud_ping_text(char *buffer, int size, int ping_ticks, int offset_ticks);
 // The lapping test for a rider ahead: c gates per lap, d the other's gates, e the watched
 // rider's; tick_at(e_gate) reads the watched rider's tick at a gate. Returns 1 and the
 // seconds T1 - T0 when the other rider is about to lap the watched one.

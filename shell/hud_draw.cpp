@@ -13,6 +13,7 @@
 #include "core/ui/ui.h"
 #include "core/util/console.h"
 #include "platform/wexo.h"
+#include "race/net/net.h"
 #include "race/progress.h"
 #include "race/race.h"
 #include "race/series.h"
@@ -450,6 +451,11 @@ void hud_overlay(int slot) {
     char t[32];
     hud_time_tenths(t, sizeof t, race_tick - gate_drop_tick);
     snprintf(text, sizeof text, "Time - %s ", t);
+    overlay_line(text);
+  }
+  int own = net_local_slot();
+  if (cfg_draw_ping && net_online() && own >= 0 && own < RIDER_SLOTS) {
+    hud_ping_text(text, sizeof text, net_slot_ping(own), net_server_tick_estimate() - race_tick);
     overlay_line(text);
   }
   if (shell_opts.draw_render_stats) {

@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/bike/bike_state.h"
+#include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
@@ -143,12 +144,39 @@ void net_disconnect(void) {
   reset_all();
 }
 
+void net_leave(void) {
+  if (net.sock >= 0 && net.state != NET_CONNECTING && net.state != NET_DISCONNECTING) {
+    net_state_set(NET_DISCONNECTING);
+    return;
+  }
+  if (net.state == NET_DISCONNECTING)
+    net_disconnect();
+  else
+    reset_all();
+  con_print("Disconnected\n");
+}
+
 int net_online(void) { return net.sock >= 0; }
 int net_has_server(void) { return net.server[0] != 0; }
 int net_server_tick_estimate(void) { return net.sock >= 0 ? net.tick_estimate : 0; }
 int net_local_slot(void) { return net.sock >= 0 ? (int)net.local_slot : SLOT_NONE; }
 int net_race_slot(void) { return net.sock >= 0 ? (int)net.race_slot : SLOT_NONE; }
 int net_arcade_forbidden(void) { return net.arcade_forbidden; }
+int net_client_state(void) { return net.state; }
+
+int net_slot_kind(int slot) {
+  return slot >= 0 && slot < RIDER_SLOTS ? net.slot_kinds[slot] : NET_SLOT_EMPTY;
+}
+
+int net_slot_ping(int slot) { return slot >= 0 && slot < RIDER_SLOTS ? net.ping[slot] : 0; }
+
+int net_slot_names(int slot, const char **number, const char **bike, const char **name) {
+  int ok = slot >= 0 && slot < RIDER_SLOTS && net.text[slot].set;
+  *number = ok ? net.text[slot].number : "";
+  *bike = ok ? net.text[slot].bike : "";
+  *name = ok ? net.text[slot].name : "";
+  return ok;
+}
 
 int net_last_state_tick(int slot) {
   return slot >= 0 && slot < RIDER_SLOTS ? net.packet_tick[slot] : 0;
@@ -388,6 +416,17 @@ static int track_installed(const char *name) {
   return 0;
 }
 
+// 1 when two packed states lie more than 10 ft apart along the ground (their 24-bit x
+// and z fractions of the terrain's size): a rider settling on the grid does not count.
+static int moved_away(const uint8_t *a, const uint8_t *b) {
+  if (!terrain || terrain->world_size <= 0) return 0;
+  for (int at = 0; at <= 6; at += 6) {
+    long qa = a[at] | a[at + 1] << 8 | (long)a[at + 2] << 16, qb = b[at] | b[at + 1] << 8 | (long)b[at + 2] << 16;
+    if (labs(qa - qb) * (double)terrain->world_size / 16777215.0 > 10.0) return 1;
+  }
+  return 0;
+}
+
 static void receive_states(const uint8_t *d, int length) {
   uint32_t n = get32(d + 13);
   for (uint32_t i = 0; i < n; i++) {
@@ -410,7 +449,7 @@ static void receive_states(const uint8_t *d, int length) {
       memcpy(net.first_state[slot], r + 8, 39);
       net.state_seen[slot] = 1;
       wexo_log("Rider %d: first state at tick %d\n", (int)slot, tick);
-    } else if (net.state_seen[slot] == 1 && memcmp(net.first_state[slot], r + 8, 39) != 0) {
+    } else if (net.state_seen[slot] == 1 && moved_away(net.first_state[slot], r + 8)) {
       net.state_seen[slot] = 2;
       wexo_log("Rider %d is moving (tick %d)\n", (int)slot, tick);
     }
@@ -505,7 +544,10 @@ void net_dispatch(const uint8_t *d, int length) {
       if (length < (kind == 10 ? 13 : 17) || get32(d + 1) != net.race_id) break;
       uint32_t server_tick = get32(d + 5), echo = get32(d + 9);
       if (kind == 11) receive_states(d, length);
-      if (echo != 0 && echo <= server_tick) net.local_ping = (int)(server_tick - echo);
+      if (echo != 0 && echo <= server_tick) {
+        net.local_ping = (int)(server_tick - echo);
+        net.ping[net.local_slot] = net.local_ping;
+      }
       tick_follow_up(server_tick);
       break;
     }

@@ -20,6 +20,14 @@ int net_has_server(void);
 int net_server_tick_estimate(void);
 int net_local_slot(void);
 int net_race_slot(void);
+// The connection state (0 connecting ... 11 running, 15 disconnecting; 0 offline).
+int net_client_state(void);
+// Slot kind of the network race: 0 empty, 1 the local player, 5 a network rider.
+int net_slot_kind(int slot);
+// A slot's ping in ticks; the local slot's is the echo of its own states.
+int net_slot_ping(int slot);
+// A slot's received number, bike and name ("" each when none); 0 when the slot has none.
+int net_slot_names(int slot, const char **number, const char **bike, const char **name);
 // Tick of the last state received for a slot.
 int net_last_state_tick(int slot);
 // Nonzero once the race server has forbidden arcade physics ("no_arcade").
@@ -30,6 +38,10 @@ void net_set_server(const char *server, const char *password);
 // resets to the offline state.
 void net_disconnect(void);
 void net_reset(void);
+// The Multiplayer screen's Disconnect: a client the server knows says goodbye until the
+// server answers; before that, or when pressed again while a silent server is not
+// answering, it goes offline at once.
+void net_leave(void);
 // Queues a chat line for the server (cut to 466 bytes); 0 when not running a race.
 int net_chat_queue(const char *text);
 // Asks the server to restart the race (only while running).

@@ -81,6 +81,17 @@ void menu_control_text(const struct ControlSetting *s, char *out, int size);
 // GL driver strings for the Graphics/Sound screen ("" without a context).
 const char *menu_gl_string(int which);
 
+// One row of the Multiplayer screen's rider table.
+struct MenuRiderRow {
+  int slot, ping_ms;
+  const char *number, *bike, *name;
+};
+// The rider table's rows (slots of the local player and the network riders, in slot order)
+// while connected and running; else 0.
+int menu_rider_rows(MenuRiderRow rows[40]);
+// A copy of text cut so that it is at most width text units wide.
+void menu_fit_text(char *out, int size, const char *text, float width);
+
 extern int menu_list_page;
 
 #endif

@@ -633,6 +633,61 @@ static UiRect *const mp_hits[5] = {&mp_back.rect, &mp_connect.rect, &mp_restart.
                                    nullptr};
 int menu_history_cursor = -1;
 
+int menu_rider_rows(MenuRiderRow rows[RIDER_SLOTS]) {
+  if (!net_online() || net_client_state() != 11) return 0;
+  int n = 0;
+  for (int slot = 0; slot < RIDER_SLOTS; slot++) {
+    int kind = net_slot_kind(slot);
+    if (kind != 1 && kind != 5) continue;
+    MenuRiderRow *r = &rows[n++];
+    r->slot = slot;
+    r->ping_ms = (int)lround(net_slot_ping(slot) * 1000.0 / 128.0);
+    net_slot_names(slot, &r->number, &r->bike, &r->name);
+  }
+  return n;
+}
+
+void menu_fit_text(char *out, int size, const char *text, float width) {
+  snprintf(out, (size_t)size, "%s", text ? text : "");
+  for (int n = (int)strlen(out); n > 0 && text_width(out) > width; n--) out[n - 1] = 0;
+}
+
+// Column left edges of the rider table, and its width, in its page's units.
+static const float rt_columns[6] = {0.0f, 4.0f, 9.0f, 13.0f, 25.0f, MENU_WIDE_W};
+
+// The rider table under the four items, on a page scaled down as far as 40 rows need.
+static void menu_rider_table(void) {
+  MenuRiderRow rows[RIDER_SLOTS];
+  int n = menu_rider_rows(rows);
+  if (n == 0) return;
+  // The items take the top quarter of the 32-unit page; the heads and rows go below.
+  float units = (float)(n + 2) / 0.75f;
+  if (units < 32.0f) units = 32.0f;
+  UiPage page;
+  ui_page_begin(&page, units, 0.0f, -(units * 0.25f + 0.5f));
+  static const float panel[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+  static const float band[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+  static const char *const heads[5] = {"Slot", "Ping", "No.", "Bike", "Name"};
+  menu_fill(&page, panel, 0.0f, 0.0f, rt_columns[5], 1.0f);
+  for (int c = 0; c < 5; c++) menu_text(&page, rt_columns[c] + 0.25f, white, heads[c]);
+  menu_step(&page, 1.0f);
+  for (int i = 0; i < n; i++) {
+    if (i & 1) menu_fill(&page, band, 0.0f, 0.0f, rt_columns[5], 1.0f);
+    char cell[5][80];
+    snprintf(cell[0], sizeof cell[0], "%d", rows[i].slot);
+    snprintf(cell[1], sizeof cell[1], "%d", rows[i].ping_ms);
+    const char *texts[3] = {rows[i].number, rows[i].bike, rows[i].name};
+    for (int c = 0; c < 5; c++) {
+      char fitted[80];
+      menu_fit_text(fitted, (int)sizeof fitted, c < 2 ? cell[c] : texts[c - 2],
+                    rt_columns[c + 1] - rt_columns[c] - 0.5f);
+      menu_text(&page, rt_columns[c] + 0.25f, white, fitted);
+    }
+    menu_step(&page, 1.0f);
+  }
+  ui_page_end();
+}
+
 void menu_multiplayer(void) {
   UiPage page;
   menu_page(&page, "Multiplayer");
@@ -645,6 +700,7 @@ void menu_multiplayer(void) {
   menu_step(&page, MENU_PITCH);
   ui_text_entry_draw(&cfg_server_name, menu_highlight == 3, &page, MENU_WIDE_W, 0.0f, 0.2f);
   ui_page_end();
+  menu_rider_table();
 }
 
 // Copies a history entry into the Server text; the text cursor stays unless it got shorter.
@@ -673,8 +729,7 @@ void menu_key_multiplayer(int code) {
   } else if (h == 1) {
     if (!ui_button_activated(&mp_connect, code)) return;
     if (net_has_server()) {
-      net_disconnect();
-      con_print("Disconnected\n");
+      net_leave();
       return;
     }
     const char *text = cfg_server_name.text;

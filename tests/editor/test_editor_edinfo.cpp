@@ -1,6 +1,8 @@
 // "edinfo": exact bytes back through read and write; damaged lines skipped
 // with a warning, never half-applied, and kept for the next save.
 #include <string>
+#include <vector>
+#include "core/files/files.h"
 #include "core/util/console.h"
 #include "editor_fixture.h"
 
@@ -99,6 +101,22 @@ TEST_F(Edinfo, LongLinesContinueAsNewLines) {
   EXPECT_EQ(ed.gradients.count, 1);
   EXPECT_EQ(grad(0)->points.count, 1) << "the overflow line is skipped, the next line read";
   EXPECT_EQ(ed.edinfo_kept.count, 1);
+}
+
+TEST_F(Edinfo, SaveThatCannotWriteSaysSo) {
+  make([](int, int) { return 0.0f; });
+  // a track folder below a plain file can be neither made nor written
+  std::vector<std::string> blockers;
+  for (int i = 0; fs_data_dir(i); i++) {
+    blockers.push_back(std::string(fs_data_dir(i)) + "edinfo-blocker");
+    FILE *f = fopen(blockers.back().c_str(), "w");
+    if (f) fclose(f);
+  }
+  snprintf(track_folder, sizeof track_folder, "%s", "edinfo-blocker/track");
+  int mark = con_head;
+  EXPECT_EQ(editor_edinfo_save(), 0);
+  EXPECT_STREQ(con_ring[mark], "Can't open 'edinfo'\n");
+  for (const std::string &b : blockers) remove(b.c_str());
 }
 
 }  // namespace

@@ -162,6 +162,8 @@ class Server:
         elif kind == 11 and len(d) >= 60:
             if get32(d, 9) != self.race_id:
                 return
+            if c.stage < 3:
+                self.say("racing", c.slot)
             c.stage = 3
             c.echo = get32(d, 17)
             state = d[21:60]
@@ -315,6 +317,7 @@ class Server:
         self.say("port", self.port)
         last_states = 0.0
         last_bad = 0.0
+        dropped = False
         end = self.t0 + self.a.lifetime
         while True:
             now = time.monotonic()
@@ -331,6 +334,9 @@ class Server:
                 except BlockingIOError:
                     break
                 self.handle(d, addr)
+            if self.start is not None and not dropped and self.tick() >= self.a.drop:
+                dropped = True
+                self.say("drop")
             if self.start is not None and now - last_states >= 4 / 128:
                 last_states = now
                 self.states_out()

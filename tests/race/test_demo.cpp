@@ -17,17 +17,18 @@
 #include "race/progress.h"
 #include "race/race.h"
 #include "race_home.h"
+#include "race_world.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/bike/bike_state.h"
+#include "sim/sound/engine_sound.h"
 #include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
 namespace {
 
-int no_desc(const char *, char *, int) { return 0; }
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,17 +64,7 @@ Recording rec;
 class Demo : public ::testing::Test {
  protected:
   void SetUp() override {
-    race_test_home();
-    dInitODE2(0);
-    world = dWorldCreate();
-    dWorldSetGravity(world, 0, -32, 0);
-    contact_group = dJointGroupCreate(0);
-    const char *const *files = fs_list_files();
-    int n = 0;
-    while (files && files[n]) n++;
-    ASSERT_TRUE(shell_build_track_list(&track_list, files, n, no_desc));
-    race_slots_reset();
-    race_tick = 0;
+    race_world_open();
     time_trial = 0;
     shell_opts.accurate_skip = 0;
     cfg_track.current = track_index("rabbithill");
@@ -83,19 +74,7 @@ class Demo : public ::testing::Test {
   void TearDown() override {
     demo_play_close();
     demo_record_close();
-    for (int i = 0; i < RIDER_SLOTS; i++) {
-      bike_free(rider_bike[i]);
-      rider_bike[i] = nullptr;
-    }
-    race_slots_reset();
-    track_free();
-    track_folder[0] = 0;
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(world);
-    dCloseODE();
-    contact_group = nullptr;
-    world = nullptr;
-    shell_free_list(&track_list);
+    race_world_close();
     time_trial = 0;
     shell_opts.accurate_skip = 0;
   }
@@ -196,6 +175,7 @@ TEST_F(Demo, RecordedRobotRacePlaysBackWithinTheQuanta) {
                                              rec.rider[t][s * 3 + k]));
       }
       EXPECT_EQ(demo_sound_presence[s], 1.0f);
+      EXPECT_EQ(engine_sound_slot(s)->volume_factor, 1.0f);
     }
   }
   EXPECT_LE(worst_frame, S / 16777215.0);
@@ -205,6 +185,9 @@ TEST_F(Demo, RecordedRobotRacePlaysBackWithinTheQuanta) {
   world_tick();
   EXPECT_EQ(packed_all(), last);
   EXPECT_EQ(demo_sound_presence[0], 0.0f);
+  // the engine sound takes the presence as its volume factor
+  EXPECT_EQ(engine_sound_slot(0)->volume_factor, 0.0f);
+  EXPECT_EQ(engine_sound_slot(kRiders - 1)->volume_factor, 0.0f);
 }
 
 TEST_F(Demo, SeekingGivesWhatPlayingGives) {

@@ -22,6 +22,7 @@
 #include "race/progress.h"
 #include "race/race.h"
 #include "race_home.h"
+#include "race_world.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -343,7 +344,6 @@ TEST(NetFakeLink, FullLossDropsEveryDatagramAndLagDelaysThem) {
 
 // ---- whole online races against the test server --------------------------------
 
-int no_desc(const char *, char *, int) { return 0; }
 
 struct TestServer {
   pid_t pid = -1;
@@ -399,17 +399,7 @@ class NetRace : public ::testing::Test {
  protected:
   static std::string hash;
   void SetUp() override {
-    race_test_home();
-    dInitODE2(0);
-    world = dWorldCreate();
-    dWorldSetGravity(world, 0, -32, 0);
-    contact_group = dJointGroupCreate(0);
-    const char *const *files = fs_list_files();
-    int n = 0;
-    while (files && files[n]) n++;
-    ASSERT_TRUE(shell_build_track_list(&track_list, files, n, no_desc));
-    race_slots_reset();
-    race_tick = 0;
+    race_world_open();
     game_clock = 0;
     net_reset();
     if (hash.empty()) {
@@ -420,19 +410,7 @@ class NetRace : public ::testing::Test {
   }
   void TearDown() override {
     net_reset();
-    for (int i = 0; i < RIDER_SLOTS; i++) {
-      bike_free(rider_bike[i]);
-      rider_bike[i] = nullptr;
-    }
-    race_slots_reset();
-    track_free();
-    track_folder[0] = 0;
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(world);
-    dCloseODE();
-    contact_group = nullptr;
-    world = nullptr;
-    shell_free_list(&track_list);
+    race_world_close();
     game_clock = 0;
   }
   // One main-loop step: the client, then the world when the server's tick is known.
@@ -469,6 +447,59 @@ class NetRace : public ::testing::Test {
   }
 };
 std::string NetRace::hash;
+
+int starts_seen;
+void count_start(const int *, int, int, int, int, int) { starts_seen++; }
+
+// What the Multiplayer screen's rider table and the overlay's ping line read: the
+// slot kinds, texts and pings that the race set-up datagrams and the tick echo fill.
+TEST_F(NetRace, RaceSetUpFillsTheSlotTablesTheScreensRead) {
+  void (*saved)(const int *, int, int, int, int, int) = net_race_start;
+  net_race_start = count_start;
+  starts_seen = 0;
+  net_reset();
+  dispatch(dgram(2, {4, 99, 4}));
+  ASSERT_EQ(net.state, NET_IDENTIFIED);
+  dispatch(dgram(4, {1, 0, 2, 256, 0, 0, 0, 0, 0}, "rabbithill"));
+  ASSERT_EQ(net.state, NET_TRACK_KNOWN);
+  dispatch(dgram(6, {1, 1}, "kx125|||| \n7\nAda Loam"));
+  dispatch(dgram(6, {1, 9}, "rm125\n42\nBo Rut"));
+  dispatch(dgram(6, {1, 3}, "late\n1\nout of order"));  // not above the last slot
+  dispatch(dgram(8, {1, 4}, "yz250f\n999\nKip Dirtwell"));
+  EXPECT_EQ(starts_seen, 1);
+  struct Want {
+    int slot, kind;
+    const char *number, *bike, *name;
+  } want[] = {{0, 0, "", "", ""},
+              {1, 5, "7", "kx125", "Ada Loam"},
+              {3, 0, "", "", ""},
+              {4, 1, "999", "yz250f", "Kip Dirtwell"},
+              {9, 5, "42", "rm125", "Bo Rut"},
+              {40, 0, "", "", ""},
+              {-1, 0, "", "", ""}};
+  for (const Want &w : want) {
+    const char *number, *bike, *name;
+    EXPECT_EQ(net_slot_kind(w.slot), w.kind) << w.slot;
+    EXPECT_EQ(net_slot_names(w.slot, &number, &bike, &name), w.number[0] != 0) << w.slot;
+    EXPECT_STREQ(number, w.number);
+    EXPECT_STREQ(bike, w.bike);
+    EXPECT_STREQ(name, w.name);
+  }
+  // The echo of the local rider's own tick is the local slot's ping.
+  net_state_set(NET_RUNNING);
+  dispatch(dgram(10, {1, 5000, 4987}));
+  EXPECT_EQ(net_slot_ping(4), 13);
+  EXPECT_EQ(net_client_state(), NET_RUNNING);
+  dispatch(dgram(10, {1, 5010, 5020}));  // an echo from the future is no ping
+  EXPECT_EQ(net_slot_ping(4), 13);
+  // A new race clears the tables.
+  net_state_set(NET_RESTARTING);
+  dispatch(dgram(4, {1, 0, 2, 256, 0, 0, 0, 0, 0}, "rabbithill"));
+  EXPECT_EQ(net_slot_kind(1), 0);
+  EXPECT_EQ(net_slot_ping(4), 0);
+  net_reset();
+  net_race_start = saved;
+}
 
 TEST_F(NetRace, JoinsRacesChatsPassesGatesAndLeaves) {
   TestServer server;
@@ -559,24 +590,49 @@ TEST_P(NetMisbehaving, ServerLeavesTheClientRacing) {
 INSTANTIATE_TEST_SUITE_P(Modes, NetMisbehaving,
                          ::testing::Values("short", "oversize", "badslot", "badgate", "flood", "spoof"));
 
-// A server that goes quiet mid-race: the client races on with no time-out, and
-// leaving ends the online race ("Disconnecting", then offline).
+// A server that goes quiet mid-race: there is no time-out, so the client races on with
+// its settings untouched; the player's Disconnect says goodbye once a second while no
+// answer comes, and pressed again leaves at once.
 TEST_F(NetRace, ASilentServerLeavesTheRaceToTheRider) {
   TestServer server;
   ASSERT_TRUE(server.start({"--hash", hash, "--mode", "silent", "--silent-after", "0.3", "--lifetime", "10"}));
   char addr[64];
   snprintf(addr, sizeof addr, "127.0.0.1:%d", server.port);
+  int arcade = cfg_arcade.current, record = cfg_record.current;
+  std::string number = cfg_number.text ? cfg_number.text : "", name = cfg_name.text ? cfg_name.text : "";
   net_set_server(addr, "");
   ASSERT_TRUE(run_until([] { return net.state == NET_RUNNING; }, 8.0)) << server.output();
   ASSERT_TRUE(run_until([&] { return server.said("silent"); }, 5.0));
-  int estimate = net_server_tick_estimate();
+  int estimate = net_server_tick_estimate(), tick = race_tick;
   for (int i = 0; i < 256; i++) step();
   EXPECT_TRUE(net_online());
+  EXPECT_EQ(net.state, NET_RUNNING);
   EXPECT_GE(net_server_tick_estimate(), estimate + 256);
-  net_disconnect();
+  EXPECT_GE(race_tick, tick + 256);  // the world goes on ticking
+
+  net_leave();
+  EXPECT_EQ(net.state, NET_DISCONNECTING);
+  int mark = con_head;
+  for (int i = 0; i < 128 * 3; i++) step();
+  EXPECT_TRUE(net_online());
+  EXPECT_EQ(net.state, NET_DISCONNECTING);
+  int goodbyes = 0;
+  for (const std::string &l : console_since(mark)) goodbyes += l == "Disconnecting";
+  EXPECT_GE(goodbyes, 3);
+  EXPECT_LE(goodbyes, 4);
+  EXPECT_TRUE(run_until([&] { return server.said("left"); }, 2.0)) << "the server heard no goodbye";
+
+  net_leave();
   EXPECT_FALSE(net_online());
   EXPECT_FALSE(net_has_server());
   EXPECT_EQ(net_local_slot(), (int)SLOT_NONE);
+  EXPECT_TRUE(console_has(mark, "Disconnected"));
+  for (int i = 0; i < 16; i++) step();  // offline steps do nothing
+  EXPECT_FALSE(net_online());
+  EXPECT_EQ(cfg_arcade.current, arcade);
+  EXPECT_EQ(cfg_record.current, record);
+  EXPECT_EQ(std::string(cfg_number.text ? cfg_number.text : ""), number);
+  EXPECT_EQ(std::string(cfg_name.text ? cfg_name.text : ""), name);
 }
 
 TEST_F(NetRace, AServerThatNeverAnswersIsContactedOnceASecond) {

@@ -18,6 +18,7 @@
 #include "race/series.h"
 #include "race/standings.h"
 #include "race_home.h"
+#include "race_world.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -26,38 +27,15 @@
 
 namespace {
 
-int no_desc(const char *, char *, int) { return 0; }
 
 class RaceRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    race_test_home();
-    dInitODE2(0);
-    world = dWorldCreate();
-    dWorldSetGravity(world, 0, -32, 0);
-    contact_group = dJointGroupCreate(0);
-    const char *const *files = fs_list_files();
-    int n = 0;
-    while (files && files[n]) n++;
-    ASSERT_TRUE(shell_build_track_list(&track_list, files, n, no_desc));
-    race_slots_reset();
-    race_tick = 0;
+    race_world_open();
     time_trial = 0;
   }
   void TearDown() override {
-    for (int i = 0; i < RIDER_SLOTS; i++) {
-      bike_free(rider_bike[i]);
-      rider_bike[i] = nullptr;
-    }
-    race_slots_reset();
-    track_free();
-    track_folder[0] = 0;
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(world);
-    dCloseODE();
-    contact_group = nullptr;
-    world = nullptr;
-    shell_free_list(&track_list);
+    race_world_close();
     for (int i = 0; i < series_count; i++) series_free(&series_table[i]);
     free(series_table);
     series_table = nullptr;

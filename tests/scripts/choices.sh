@@ -3,28 +3,13 @@
 # a video mode the display offers, texture variants present in the data folders, and
 # (kept as they stand) ones that name nothing this run knows.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
-cfg="$home/Vorlane/config"
-die() { echo "FAIL: $*"; [ -f "$log" ] && sed 's/^/  log: /' "$log" | grep -v GL_EXTENSIONS | tail -30; exit 1; }
+vl_fresh_home
 
 run_once() {  # starts the game, waits for its first frames, ends it with SIGTERM
   rm -f "$log"

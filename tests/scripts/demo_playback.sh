@@ -3,27 +3,14 @@
 # demo, played in a window on a virtual display; the log shows the playback start
 # and, three seconds of race later, its end. SIGTERM then ends the game cleanly.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-command -v flock >/dev/null || { echo "SKIP: flock is not installed"; exit 0; }
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_display_lock
 
 demo="$game/demos/default.vldemo"
 [ -f "$demo" ] || { echo "FAIL: the pack has no $demo"; exit 1; }
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
-die() { echo "FAIL: $*"; [ -f "$log" ] && sed 's/^/  log: /' "$log" | grep -v GL_EXTENSIONS | tail -30; exit 1; }
+vl_fresh_home
 
 # Header: the counts line, the track, two lines a rider; then 3 s of frames.
 riders=$(head -n 1 "$demo" | awk '{print $2}')

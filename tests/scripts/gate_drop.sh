@@ -3,25 +3,13 @@
 # race whose starting gates drop at the tick race set-up drew; "--warp" runs the
 # race at 100 steps a frame so the drop comes within a few seconds.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-command -v flock >/dev/null || { echo "SKIP: flock is not installed"; exit 0; }
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1 SDL_AUDIODRIVER=dummy
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
-die() { echo "FAIL: $*"; [ -f "$log" ] && grep -v GL_EXTENSIONS "$log" | sed 's/^/  log: /' | tail -30; exit 1; }
+vl_fresh_home
+export SDL_AUDIODRIVER=dummy
 
 (cd "$game" && exec ./vorlane --track rabbithill --warp --debug --nosound --width 320 --height 240 \
   </dev/null >"$home/out.txt" 2>&1) &

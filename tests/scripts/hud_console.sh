@@ -4,27 +4,13 @@
 # screenshot key writes a PNG equal to the window, and "--record-video" writes frames
 # that an image tool reads back.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool import convert compare identify flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool import convert compare identify
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1
-unset WEXO_LOGFILE WEXO_OPTIONS
-log="$home/Vorlane/lastlog.txt"
-die() { echo "FAIL: $*"; [ -f "$log" ] && sed 's/^/  log: /' "$log" | grep -v GL_EXTENSIONS | tail -30; exit 1; }
+vl_fresh_home
 
 start_game() {  # start_game <stdout file> <options...>
   local out=$1

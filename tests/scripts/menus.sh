@@ -5,20 +5,12 @@
 # settings file afterwards differs from a fresh one by exactly the changes made. Every
 # screen is photographed into the build folder in 4:3, 16:9 and 16:10 windows.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
 build=${2:-.}
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool import flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool import
+vl_display_lock
 
 home=$(mktemp -d)
 shots="$build/menu-shots"

@@ -4,26 +4,14 @@
 # riders' engines in it; the live drivers open on SDL's dummy output (the per-sound
 # buffers by default, the block queue with "dsnd" off); "--nosound" opens no audio.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in sox flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools sox
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1 SDL_AUDIODRIVER=dummy
-unset WEXO_LOGFILE WEXO_OPTIONS
-log="$home/Vorlane/lastlog.txt"
+vl_fresh_home
+export SDL_AUDIODRIVER=dummy
 fail=0
 
 # run <seconds> <args...>: the game on the starter track, ended by SIGTERM.

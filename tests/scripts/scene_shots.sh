@@ -5,30 +5,17 @@
 # script checks that each shows sky over ground, and that two frames of the standing
 # grid match (no flicker).
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
 out=${2:-.}/scene_shots
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool import convert compare flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool import convert compare
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1 SDL_AUDIODRIVER=dummy
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
+vl_fresh_home
+export SDL_AUDIODRIVER=dummy
 mkdir -p "$out"
 rm -f "$out"/*.png
-die() { echo "FAIL: $*"; [ -f "$log" ] && grep -v GL_EXTENSIONS "$log" | sed 's/^/  log: /' | tail -30; exit 1; }
 
 start() {  # start <extra options...>
   rm -f "$log"

@@ -3,28 +3,13 @@
 # saved: in a normal run, in a run locked to one frame a second, and when the signal
 # is already waiting before the window opens.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool python3 flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool python3
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
-cfg="$home/Vorlane/config"
-die() { echo "FAIL: $*"; [ -f "$log" ] && sed 's/^/  log: /' "$log" | grep -v GL_EXTENSIONS | tail -30; exit 1; }
+vl_fresh_home
 ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # Waits for the game to end; fails unless it ends with code 0 within the limit (ms).

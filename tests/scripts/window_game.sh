@@ -4,29 +4,15 @@
 # rising time stamps, and the close box, SIGTERM and SIGINT each end it through the
 # shut-down with exit code 0.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool import convert flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-# One test at a time sends input on this display (a new window takes the focus).
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool import convert
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1 WEXO_OPTIONS='[logevents:on]'
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
+vl_fresh_home
+export WEXO_OPTIONS='[logevents:on]'
 fail=0
-die() { echo "FAIL: $*"; [ -f "$log" ] && sed 's/^/  log: /' "$log" | grep -v GL_EXTENSIONS | tail -40; exit 1; }
 
 start_game() {
   rm -f "$log"

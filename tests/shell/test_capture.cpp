@@ -11,6 +11,7 @@
 #include "core/files/files_local.h"
 #include "core/image/image.h"
 #include "shell/capture_local.h"
+#include "shell_home.h"
 
 namespace {
 
@@ -33,24 +34,9 @@ TEST(ScreenshotNumber, HighestExistingThenCounter) {
   }
 }
 
-class ScreenshotFile : public ::testing::Test {
+class ScreenshotFile : public ShellHomeTest {
  protected:
-  std::string root, home;
-  void SetUp() override {
-    char tmpl[] = "/tmp/vl_capture_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    home = root + "/xdg/Vorlane/";
-    mkdir((root + "/xdg").c_str(), 0755);
-    mkdir(home.c_str(), 0755);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("VL_HOME", root.c_str(), 1);
-    fs_reset();
-  }
-  void TearDown() override {
-    ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
-    fs_reset();
-  }
+  void SetUp() override { make_home("capture", false); }
   bool exists(const std::string &name) {
     struct stat st;
     return stat((home + name).c_str(), &st) == 0;

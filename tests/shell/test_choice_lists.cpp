@@ -15,6 +15,7 @@
 #include "shell/capture.h"
 #include "shell/config.h"
 #include "shell/shell_local.h"
+#include "shell_home.h"
 
 namespace {
 
@@ -32,21 +33,10 @@ std::vector<std::string> options(const UiChoice &c) {
   return out;
 }
 
-class ChoiceLists : public ::testing::Test {
+class ChoiceLists : public ShellHomeTest {
  protected:
-  std::string root, home, data;
   void SetUp() override {
-    char tmpl[] = "/tmp/vl_choices_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    home = root + "/xdg/Vorlane/";
-    data = root + "/data/";
-    mkdir((root + "/xdg").c_str(), 0755);
-    mkdir(home.c_str(), 0755);
-    mkdir(data.c_str(), 0755);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("VL_HOME", data.c_str(), 1);
-    setenv("VL_NO_DIALOGS", "1", 1);
+    make_home("choices", true);
     for (const char *f : {"rider_body-alt1.png", "rider_body-alt1_norm.png", "rider_body-x_spec.png",
                           "rider_body-alt1.txt", "textures/rider_body-red.png", "a/b/rider_body-blue.png",
                           "rider_head-alt1.png", "wheels-alt1.png", "wheels-alt1_norm.png", "crf250-green.png",
@@ -56,8 +46,7 @@ class ChoiceLists : public ::testing::Test {
     config_defaults();
   }
   void TearDown() override {
-    ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
-    fs_reset();
+    remove_home();
     config_defaults();
   }
   void build_all() {

@@ -19,6 +19,7 @@
 #include "platform/wexo.h"
 #include "shell/config.h"
 #include "sim/bike/bike.h"
+#include "shell_home.h"
 
 namespace {
 
@@ -66,22 +67,10 @@ int config_write_in_child(long size_limit = -1) {
 const char *const skin_options[] = {"default", "alt1"};
 const char *const mode_options[] = {"Default Fullscreen", "Windowed", "800x600"};
 
-class Config : public ::testing::Test {
+class Config : public ShellHomeTest {
  protected:
-  std::string root, home, data;
-
   void SetUp() override {
-    char tmpl[] = "/tmp/vl_config_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    home = root + "/xdg/Vorlane/";
-    data = root + "/data/";
-    mkdir((root + "/xdg").c_str(), 0755);
-    mkdir(home.c_str(), 0755);
-    mkdir(data.c_str(), 0755);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("VL_HOME", data.c_str(), 1);
-    setenv("VL_NO_DIALOGS", "1", 1);
+    make_home("config", true);
     // A bike graphics variant of the 125s for the rebuilt "Bike Graphics" options.
     write_file(data + "kx125-alt1.png", "");
     fs_reset();
@@ -90,10 +79,7 @@ class Config : public ::testing::Test {
   }
 
   void TearDown() override {
-    chmod(home.c_str(), 0755);
-    std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-    fs_reset();
+    remove_home();
     config_defaults();
   }
 

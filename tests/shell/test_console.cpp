@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/shell.h"
+#include "shell_home.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
 
@@ -134,24 +135,9 @@ TEST_F(Console, HistoryIsBoundedAndScrollBackClamped) {
   EXPECT_EQ(line().size(), 119u);
 }
 
-class TrackInfo : public ::testing::Test {
+class TrackInfo : public ShellHomeTest {
  protected:
-  std::string root, home;
-  void SetUp() override {
-    char tmpl[] = "/tmp/vl_trackinfo_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    home = root + "/xdg/Vorlane/";
-    mkdir((root + "/xdg").c_str(), 0755);
-    mkdir(home.c_str(), 0755);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("VL_HOME", root.c_str(), 1);
-    fs_reset();
-  }
-  void TearDown() override {
-    ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
-    fs_reset();
-  }
+  void SetUp() override { make_home("trackinfo", false); }
 };
 
 TEST_F(TrackInfo, NothingWithoutATrack) {

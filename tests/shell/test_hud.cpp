@@ -50,6 +50,21 @@ TEST(Hud, TitleFadeAndRaceLength) {
   EXPECT_STREQ(buf, "2:05.250");
 }
 
+TEST(Hud, PingLineInMilliseconds) {
+  struct {
+    int ping, offset;
+    const char *want;
+  } cases[] = {{0, 0, "Ping - 0ms (0ms offset)"},
+               {13, 3, "Ping - 102ms (23ms offset)"},   // 101.6 and 23.4 rounded
+               {64, -5, "Ping - 500ms (-39ms offset)"},  // the server behind the local clock
+               {128 * 30, 1, "Ping - 30000ms (8ms offset)"}};
+  char buf[64];
+  for (auto &c : cases) {
+    hud_ping_text(buf, sizeof buf, c.ping, c.offset);
+    EXPECT_STREQ(buf, c.want);
+  }
+}
+
 struct Ticks {
   int t[64];
 };

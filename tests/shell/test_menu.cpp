@@ -8,7 +8,10 @@
 #include <string>
 
 #include "core/ui/ui.h"
+#include "core/util/console.h"
+#include "core/util/udp.h"
 #include "race/net/net.h"
+#include "race/net/net_local.h"
 #include "race/series.h"
 #include "shell/config.h"
 #include "shell/menu.h"
@@ -364,6 +367,87 @@ TEST_F(Menu, ServerHistory) {
   press(K_ENTER);
   EXPECT_STREQ(cfg_server_name_hist[1], "here");
   net_disconnect();
+}
+
+// A client joined to a race as slot 2 with a socket (to no server) and the slot tables
+// the server's race set-up fills.
+void joined_client(int state) {
+  net_reset();
+  net.sock = udp_open();
+  net.local_slot = 2;
+  net.race_slot = 2;
+  net.race_id = 1;
+  net_state_set(state);
+  net.slot_kinds[0] = NET_SLOT_REMOTE;
+  net.slot_kinds[2] = NET_SLOT_LOCAL;
+  net.slot_kinds[7] = NET_SLOT_REMOTE;
+  net.slot_kinds[9] = 3;  // a kind the table does not list
+  net.ping[0] = 13;
+  net.ping[2] = 64;
+  net.ping[7] = 1;
+  net_rider_info_parse(0, "kx125\n7\nAda Loam");
+  net_rider_info_parse(2, "yz250f\n999\nKip Dirtwell");
+  net_rider_info_parse(9, "rm125\n5\nHidden");
+}
+
+TEST_F(Menu, RiderTableListsTheRidersOfARunningRace) {
+  joined_client(NET_RUNNING);
+  MenuRiderRow rows[40];
+  ASSERT_EQ(menu_rider_rows(rows), 3);
+  struct {
+    int slot, ping_ms;
+    const char *number, *bike, *name;
+  } want[] = {{0, 102, "7", "kx125", "Ada Loam"}, {2, 500, "999", "yz250f", "Kip Dirtwell"}, {7, 8, "", "", ""}};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(rows[i].slot, want[i].slot);
+    EXPECT_EQ(rows[i].ping_ms, want[i].ping_ms) << i;
+    EXPECT_STREQ(rows[i].number, want[i].number);
+    EXPECT_STREQ(rows[i].bike, want[i].bike);
+    EXPECT_STREQ(rows[i].name, want[i].name);
+  }
+  // Only while connected and running.
+  for (int state : {NET_CONNECTING, NET_RACE_SET_UP, NET_RESTARTING, NET_DISCONNECTING}) {
+    joined_client(state);
+    EXPECT_EQ(menu_rider_rows(rows), 0) << state;
+  }
+  joined_client(NET_RUNNING);
+  udp_close(net.sock);
+  net.sock = -1;
+  EXPECT_EQ(menu_rider_rows(rows), 0);
+  net_reset();
+}
+
+TEST_F(Menu, FitTextCutsToTheColumn) {
+  char out[80];
+  menu_fit_text(out, (int)sizeof out, "Kip Dirtwell", 1000.0f);
+  EXPECT_STREQ(out, "Kip Dirtwell");
+  menu_fit_text(out, (int)sizeof out, "Kip Dirtwell", -1.0f);
+  EXPECT_STREQ(out, "");
+  menu_fit_text(out, 4, "Kip Dirtwell", 1000.0f);
+  EXPECT_STREQ(out, "Kip");
+  menu_fit_text(out, (int)sizeof out, nullptr, 10.0f);
+  EXPECT_STREQ(out, "");
+}
+
+// Disconnect says goodbye until the server answers; pressed again (a server that no
+// longer answers) it goes offline at once.
+TEST_F(Menu, DisconnectWaitsForTheServerThenLeavesOnASecondPress) {
+  joined_client(NET_RUNNING);
+  snprintf(net.server, sizeof net.server, "%s", "127.0.0.1:9");
+  ASSERT_TRUE(udp_resolve(&net.server_addr, net.server, 19800));
+  open(13, 1);
+  press(K_ENTER);
+  EXPECT_EQ(net.state, NET_DISCONNECTING);
+  EXPECT_TRUE(net_online());
+  EXPECT_EQ(menu_screen, 13);
+  int mark = con_head;
+  open(13, 1);
+  press(K_ENTER);
+  EXPECT_FALSE(net_online());
+  EXPECT_FALSE(net_has_server());
+  EXPECT_EQ(std::string(con_line_back(1)).find("Disconnected"), 0u);
+  EXPECT_EQ(con_head, (mark + 1) % CON_LINES);
+  net_reset();
 }
 
 TEST(MenuSeries, GatePickOrders) {
