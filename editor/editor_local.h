@@ -194,6 +194,23 @@ void editor_tile_paint(void);
 int editor_object_key(int code);
 // Billboard Height slider changed: selected billboard takes the offset.
 void editor_billboard_height_changed(float offset);
+// The first billboard within radius of (x, z), searching cyclically from the
+// one after the selection; -1 none.
+int editor_billboard_search(float x, float z, float radius);
+// Deletes the first editable statue under the mouse (refused under the lock).
+void editor_statue_delete(void);
+// A copy of the selected decal at the mouse, or with from_key one spacing
+// from it toward the mouse; it becomes the selection.
+void editor_decal_place(int from_key);
+// Mode 15 press: a decal or its rotate handle, else a new copy.
+void editor_decal_pick(void);
+// Erases decals within radius of the mouse (0: the pick radius).
+void editor_decal_erase(float radius);
+// Where the direction or rotate handles of gate, statue and decal i lie (0, 0
+// for an index outside the table).
+void editor_gate_handle(int gate, float *x, float *z);
+void editor_statue_handle(int statue, float *x, float *z);
+void editor_decal_handle(int decal, float *x, float *z);
 // Saves the track files and "edinfo", all or none; status "Saved!" or "Save failed!".
 void editor_save(void);
 // The save behind editor_save: 1 when every file was written and renamed into

@@ -85,6 +85,7 @@ static void free_riders(void) {
     engine_sound_free(i);
     bike_free(rider_bike[i]);
     rider_bike[i] = NULL;
+    rider_driver[i] = DRIVER_STATES;  // an empty slot
   }
   standings_count = 0;
   wexo_log("Finished deallocating bikes\n");

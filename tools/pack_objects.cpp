@@ -142,7 +142,9 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
       double off = l.at(k).half_width + 22.0;
       double x = l.at(k).x + side * nx * off, z = l.at(k).z + side * nz * off;
       if (clear_of_track(l, x, z, 7.0))
-        statues += f3(x, 0, z) + " " + num(heading(atan2(-tx, -tz) + M_PI / 2)) + " @banner.kq @banner.png @banner.shp\n";
+        // a yaw below -2 pi keeps the posts plumb on a slope
+        statues += f3(x, 0, z) + " " + num(heading(atan2(-tx, -tz) + M_PI / 2) - 4.0 * M_PI) +
+                   " @banner.kq @banner.png @banner.shp\n";
       double cx = l.at(k).x + side * nx * (off + 14.0), cz = l.at(k).z + side * nz * (off + 14.0);
       if (clear_of_track(l, cx, cz, 14.0)) billboards += f3(cx, 0, cz) + " 7.000000 2.000000 @crowd.png\n";
     }

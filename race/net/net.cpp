@@ -68,10 +68,14 @@ static void con_printf(const char *format, ...) {
   con_print(line);
 }
 
-static void send_bytes(const uint8_t *data, int length) {
-  if (net.sock < 0) return;
-  if (udp_send(net.sock, data, length, &net.server_addr) < 0 && udp_error)
+// 0 when the send failed with an error text (shown on the console).
+static int send_bytes(const uint8_t *data, int length) {
+  if (net.sock < 0) return 1;
+  if (udp_send(net.sock, data, length, &net.server_addr) < 0 && udp_error) {
     con_printf("sendto error (%.100s)\n", udp_error);
+    return 0;
+  }
+  return 1;
 }
 
 // The kind byte, the local slot and the connection id: the 9 bytes every
@@ -84,11 +88,11 @@ static int head(uint8_t *d, int kind) {
   return 9;
 }
 
-static void send_short(int kind, uint32_t value) {
+static int send_short(int kind, uint32_t value) {
   uint8_t d[16];
   head(d, kind);
   put32(d + 9, value);
-  send_bytes(d, 13);
+  return send_bytes(d, 13);
 }
 
 static void free_list(ReliableMsg **list, int *count) {
@@ -296,7 +300,7 @@ int net_chat_queue(const char *text) {
 }
 
 void net_send_restart(void) {
-  if (net.sock >= 0 && net.state == NET_RUNNING) send_short(13, 1);
+  if (net.sock >= 0 && net.state == NET_RUNNING && send_short(13, 1)) con_print("Requesting restart\n");
 }
 
 void net_gate_records_apply(const uint8_t *p, int length) {

@@ -1,5 +1,7 @@
 // "edinfo": exact bytes back through read and write; damaged lines skipped
 // with a warning, never half-applied, and kept for the next save.
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 #include "core/files/files.h"
@@ -104,10 +106,13 @@ TEST_F(Edinfo, LongLinesContinueAsNewLines) {
 }
 
 TEST_F(Edinfo, SaveThatCannotWriteSaysSo) {
+  setenv("XDG_DATA_HOME", test_dir("edinfo_home").c_str(), 1);  // writes stay in the build tree
+  setenv("VL_NO_DIALOGS", "1", 1);
   make([](int, int) { return 0.0f; });
   // a track folder below a plain file can be neither made nor written
   std::vector<std::string> blockers;
   for (int i = 0; fs_data_dir(i); i++) {
+    ASSERT_EQ(system(("mkdir -p '" + std::string(fs_data_dir(i)) + "'").c_str()), 0);
     blockers.push_back(std::string(fs_data_dir(i)) + "edinfo-blocker");
     FILE *f = fopen(blockers.back().c_str(), "w");
     if (f) fclose(f);

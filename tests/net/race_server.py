@@ -51,6 +51,7 @@ class Client:
         self.moved = False
         self.first_state = None
         self.echo = 0
+        self.ping = 0
         self.out = []           # [seq, datagram, next send]
         self.next_seq = 0
         self.expected = 0
@@ -174,6 +175,8 @@ class Server:
                 self.say("moving", c.slot)
             c.state = state
             c.state_tick = get32(d, 17)
+            # How far the rider's clock trails the server's: its ping as the others see it.
+            c.ping = min(max(self.tick() - c.state_tick, 0), (1 << 26) - 1)
             c.states += 1
         elif kind == 17 and len(d) >= 14:
             seq = get32(d, 9)
@@ -185,12 +188,32 @@ class Server:
         elif kind == 18 and len(d) >= 13:
             if c.out and c.out[0][0] == get32(d, 9):
                 c.out.pop(0)
+        elif kind == 13 and len(d) >= 13:
+            self.restart()
+        elif kind == 14 and len(d) >= 13:
+            if get32(d, 9) == self.race_id:
+                self.race_setup(c)
         elif kind == 15:
             self.send(c, bytes([15]))
             if not c.left:
                 self.say("left", c.slot)
             c.left = True
             del self.clients[addr]
+
+    def restart(self):
+        # A new race on the same track: every rider sets it up again from kind 4.
+        self.race_id += 1
+        self.start = None
+        self.results_written = False
+        for c in self.clients.values():
+            c.stage = min(c.stage, 1)
+            c.state = None
+            c.first_state = None
+            c.moved = False
+            c.gates = {}
+            c.finished_tick = None
+            self.send(c, bytes([14]) + u32(self.race_id))
+        self.say("restart", self.race_id)
 
     def send_riders(self, c, last):
         # The race is set up once the riders it waits for have all joined.
@@ -249,7 +272,7 @@ class Server:
                 continue
             recs = [o for o in self.clients.values() if o is not c and o.state is not None]
             d = (bytes([11]) + u32(self.race_id) + u32(t) + u32(c.echo) + u32(len(recs))
-                 + b"".join(u32(o.slot | 3 << 6) + u32(o.state_tick) + o.state for o in recs))
+                 + b"".join(u32(o.slot | o.ping << 6) + u32(o.state_tick) + o.state for o in recs))
             self.send(c, d)
 
     def resend(self, now):

@@ -535,6 +535,36 @@ TEST_F(NetRace, JoinsRacesChatsPassesGatesAndLeaves) {
   leave(server);
 }
 
+// The Multiplayer screen's Request Restart: the server starts a new race, the client
+// goes through restarting (kind 14 answered by kind 4) and sets the race up again.
+TEST_F(NetRace, RequestedRestartSetsUpTheServersNewRace) {
+  TestServer server;
+  ASSERT_TRUE(server.start({"--hash", hash, "--lifetime", "15"}));
+  char addr[64];
+  snprintf(addr, sizeof addr, "127.0.0.1:%d", server.port);
+  net_set_server(addr, "");
+  int mark = con_head;
+  net_send_restart();  // not running yet: nothing is sent
+  EXPECT_FALSE(console_has(mark, "Requesting restart"));
+  ASSERT_TRUE(run_until([] { return net.state == NET_RUNNING; }, 8.0)) << server.output();
+  ASSERT_EQ(net.race_id, 1u);
+  ASSERT_TRUE(run_until([] { return race_tick > 256; }, 5.0));
+  Bike *before = rider_bike[net_local_slot()];
+  ASSERT_TRUE(before);
+  net_send_restart();
+  EXPECT_TRUE(console_has(mark, "Requesting restart"));
+  ASSERT_TRUE(run_until([] { return net.state == NET_RESTARTING; }, 5.0)) << server.output();
+  EXPECT_EQ(net.race_id, 2u);
+  ASSERT_TRUE(run_until([] { return net.state == NET_RUNNING; }, 8.0)) << server.output();
+  EXPECT_TRUE(console_has(mark, "Sending restart"));
+  EXPECT_TRUE(server.said("restart 2"));
+  EXPECT_EQ(net.race_id, 2u);
+  EXPECT_LT(race_tick, 256);  // the new race's clock
+  EXPECT_TRUE(rider_bike[net_local_slot()]);
+  EXPECT_EQ(rider_driver[net_local_slot()], DRIVER_LOCAL);
+  leave(server);
+}
+
 TEST_F(NetRace, AWrongPasswordIsRefusedByTheServer) {
   TestServer server;
   ASSERT_TRUE(server.start({"--hash", hash, "--password", "right", "--lifetime", "10"}));

@@ -216,6 +216,8 @@ TEST_F(RaceSetup, LineUpEntries) {
   EXPECT_NE(rider_bike[0], nullptr);
   EXPECT_EQ(rider_driver[0], DRIVER_ROBOT);
   for (int s = 1; s < RIDER_SLOTS; s++) EXPECT_EQ(rider_bike[s], nullptr) << s;
+  // the human's slot of the race before is empty now, and an empty slot has driver 1
+  EXPECT_EQ(rider_driver[3], DRIVER_STATES);
 
   // a robot by number, by class, and unused kinds
   all(lineup, 0);
@@ -266,7 +268,10 @@ TEST_F(RaceSetup, TrackThatFailsToLoadEndsTheSetUpWithTheRidersFreed) {
   start(lineup);
   EXPECT_FALSE(track_loaded());
   EXPECT_STREQ(track_folder, "");
-  for (int s = 0; s < RIDER_SLOTS; s++) EXPECT_EQ(rider_bike[s], nullptr) << s;
+  for (int s = 0; s < RIDER_SLOTS; s++) {
+    EXPECT_EQ(rider_bike[s], nullptr) << s;
+    EXPECT_EQ(rider_driver[s], DRIVER_STATES) << s;
+  }
 }
 
 TEST_F(RaceSetup, TimeTrialStartsBeforeTheLapLineFacingAlongTheGate) {

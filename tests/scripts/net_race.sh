@@ -7,9 +7,10 @@
 # ridden as a player rides them, with the throttle key held from the gate drop.
 # Each game sees the other's rider move, a chat line typed into one game's console
 # reaches both, both riders finish, and each game's results file agrees with the
-# server's results. Leaving: one game through the Multiplayer screen's Disconnect,
-# the other by being closed. Screenshots (the race with the overlay's ping line, and
-# the Multiplayer screen's rider table) go to the build folder's test_tmp/.
+# server's results; one game's link is slowed and lossy ("--fake-lag", "--fake-loss").
+# Leaving: one game through the Multiplayer screen's Disconnect, the other by being
+# closed. Screenshots (the race with the overlay's ping line, and the Multiplayer
+# screen's rider table) go to the build folder's test_tmp/.
 set -u
 . "$(dirname "$0")/lib/window.sh"
 game=$1
@@ -69,14 +70,15 @@ start_display() {
   wait_for "$work/$1.display" '[0-9]' 200 || die "no display for $1"
   eval "disp_$1=:$(head -1 "$work/$1.display")"
 }
-start_game() {
-  local d
+start_game() {  # name [more options]
+  local d h=$1
   eval "d=\$disp_$1"
-  (cd "$game" && DISPLAY=$d XDG_DATA_HOME="$work/$1" VL_NO_DIALOGS=1 SDL_AUDIODRIVER=dummy exec ./vorlane \
-    --connect "127.0.0.1:$port" --password "loam and ruts" --debug --nosound --width 640 --height 480 \
-    </dev/null >"$work/$1.out" 2>&1) &
+  shift
+  (cd "$game" && DISPLAY=$d XDG_DATA_HOME="$work/$h" VL_NO_DIALOGS=1 SDL_AUDIODRIVER=dummy exec ./vorlane \
+    --connect "127.0.0.1:$port" --password "loam and ruts" --debug --nosound --width 640 --height 480 "$@" \
+    </dev/null >"$work/$h.out" 2>&1) &
   pids="$pids $!"
-  eval "pid_$1=$!"
+  eval "pid_$h=$!"
 }
 on() {  # display-of-game command...
   local d
@@ -99,7 +101,8 @@ unset WEXO_LOGFILE
 start_display a
 start_display b
 start_game a
-start_game b
+# b's link delays every datagram by 40 ms and drops one in twenty.
+start_game b --fake-lag 40 --fake-loss 5
 log_a="$work/a/Vorlane/lastlog.txt"
 log_b="$work/b/Vorlane/lastlog.txt"
 focus a

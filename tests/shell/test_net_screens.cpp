@@ -79,6 +79,10 @@ TEST(NetScreens, RiderTableAndPingLine) {
   int rc = shell_startup((int)argv.size(), argv.data());
   if (rc == 1) GTEST_SKIP() << "no display for the window";
   ASSERT_EQ(rc, -1);
+  // Only the ping line on the overlay (a test before this one may have left the others on).
+  cfg_draw_fps = cfg_draw_time = 0;
+  cfg_draw_ping = 1;
+  shell_opts.draw_render_stats = 0;
 
   // Slot 3 is the local player, twelve network riders around it; one name is far
   // longer than its column.
