@@ -224,4 +224,32 @@ int editor_pov_export_track(void);
 // uses until the first save.
 void editor_save_loaded(const Terrain *t);
 
+// ---- drawing (editor_draw.cpp: GL; editor_draw_geom.cpp: the shapes as numbers) ----
+enum { ED_RING_VERTICES = 130 };  // 65 pairs: inner, outer
+// m = max(1, world_size / 2^Zoom * 0.01): symbols and rings scale with it.
+float editor_symbol_scale(void);
+// Ground height at (x, z), on the same triangles as every other height query.
+float editor_terrain_height(float x, float z);
+// A flat ring of 65 inner/outer vertex pairs at angle steps of 2 pi / 64 (x, z each).
+void editor_ring_vertices(float x, float z, float radius, float width,
+                          float out[ED_RING_VERTICES][2]);
+// The arrow symbol's shaft and the two chevron arms (four x, z corners each) for rings
+// of radius a at 0 and at -b along z, width w; returns 3.
+int editor_arrow_quads(float a, float b, float w, float quads[3][4][2]);
+// The Snap cell under (cx, cz): its top-left corner; returns its side.
+float editor_cursor_cell(float cx, float cz, float *x0, float *z0);
+// Graph vertices (dist, -height) of segment i of the selected gradient's profile, its
+// end point excluded (the last point alone for i = last); writes at most n, returns
+// how many the segment has.
+int editor_profile_graph_vertices(int i, int n, float (*out)[2]);
+void editor_ring(float x, float z, float radius, float width);
+void editor_arrow_symbol(float a, float b, float w);
+void editor_draw_gradient(int index);
+void editor_draw_billboard_symbol(int index, const float colour1[4], const float colour2[4]);
+void editor_draw_cursor_cell(void);
+void editor_draw_objects_flat(void);
+void editor_draw_decal_symbols(void);
+// Draws the panel and lays out its hit rectangles (also without a GL context).
+void editor_draw_panel(void);
+
 #endif

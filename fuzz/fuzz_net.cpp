@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (net.out_count < 0 || net.out_count > NET_OUT_QUEUE_MAX) abort();
     if (net.race_ticks < 0 || net.race_ticks > NET_TICK_MAX || net.laps < 0 || net.laps > 1000) abort();
     for (int i = 0; i < RIDER_SLOTS; i++)
-      if (strlen(net.text[i].number) > 3) abort();
+      if (strlen(net.text[i].number) > 3 || net.ping[i] < 0 || net.ping[i] > NET_TICK_MAX) abort();
   }
   net_reset();
   return 0;

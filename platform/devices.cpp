@@ -78,8 +78,17 @@ static void cursor_nothing(InputDevice *) {}
 static int cursor_read(InputDevice *d, int index) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
   int x = 0, y = 0, wx = 0, wy = 0;
+  SDL_Window *win = d->window ? d->window->handle : nullptr;
+  // Over the window the motion events give the position; the global state is only
+  // refreshed by raw motion, which synthetic pointers (test displays) never send. The
+  // pump brings the pending motion and crossing events in (they stay queued).
+  SDL_PumpEvents();
+  if (win && SDL_GetMouseFocus() == win) {
+    SDL_GetMouseState(&x, &y);
+    return index == 0 ? x : y;
+  }
   SDL_GetGlobalMouseState(&x, &y);
-  if (d->window && d->window->handle) SDL_GetWindowPosition(d->window->handle, &wx, &wy);
+  if (win) SDL_GetWindowPosition(win, &wx, &wy);
   return index == 0 ? x - wx : y - wy;
 }
 

@@ -396,7 +396,7 @@ static int results_board(int slot) {
     float gap = i == 0 ? 0.0f : (rows[i].tick - rows[prev].tick) / 128.0f;
     snprintf(text, sizeof text, "%7.3f", gap);
     right_text(9, c, c, c, 1, text);
-    int best = race_best_lap(o);
+    int best = race_laps_done(o) >= 2 ? race_best_lap(o) : 0;  // lap 1 is never the best
     hud_time_millis(text, sizeof text, race_lap_ticks(o, best));
     right_text(14.5f, c, c, c, 1, text);
     snprintf(text, sizeof text, "(%d)", best);

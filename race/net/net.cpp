@@ -549,7 +549,7 @@ void net_dispatch(const uint8_t *d, int length) {
       uint32_t server_tick = get32(d + 5), echo = get32(d + 9);
       if (kind == 11) receive_states(d, length);
       if (echo != 0 && echo <= server_tick) {
-        net.local_ping = (int)(server_tick - echo);
+        net.local_ping = clamp_tick(server_tick) - clamp_tick(echo);  // never past the tick range
         net.ping[net.local_slot] = net.local_ping;
       }
       tick_follow_up(server_tick);

@@ -492,6 +492,8 @@ TEST_F(NetRace, RaceSetUpFillsTheSlotTablesTheScreensRead) {
   EXPECT_EQ(net_client_state(), NET_RUNNING);
   dispatch(dgram(10, {1, 5010, 5020}));  // an echo from the future is no ping
   EXPECT_EQ(net_slot_ping(4), 13);
+  dispatch(dgram(10, {1, 0xFFFFFFF0u, 1}));  // absurd ticks: the ping stays in the tick range
+  EXPECT_EQ(net_slot_ping(4), (int)NET_TICK_MAX - 1);
   // A new race clears the tables.
   net_state_set(NET_RESTARTING);
   dispatch(dgram(4, {1, 0, 2, 256, 0, 0, 0, 0, 0}, "rabbithill"));

@@ -9,8 +9,8 @@
 # reaches both, both riders finish, and each game's results file agrees with the
 # server's results; one game's link is slowed and lossy ("--fake-lag", "--fake-loss").
 # Leaving: one game through the Multiplayer screen's Disconnect, the other by being
-# closed. Screenshots (the race with the overlay's ping line, and the Multiplayer
-# screen's rider table) go to the build folder's test_tmp/.
+# closed. Screenshots (the race with the overlay's ping line, the results board, and
+# the Multiplayer screen's rider table) go to the build folder's test_tmp/.
 set -u
 . "$(dirname "$0")/lib/window.sh"
 game=$1
@@ -143,6 +143,8 @@ for h in a b; do
 done
 on a xdotool keyup x
 on b xdotool keyup x
+sleep 0.5
+on b import -window root "$build/test_tmp/net_race_results_b.png" 2>/dev/null
 
 # The server's order and finishing ticks against each game's own results.
 for h in a b; do
