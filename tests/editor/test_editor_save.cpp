@@ -246,6 +246,109 @@ TEST_F(EditorSave, EditedStarterTrackReloadsInAFreshProcessAndRaces) {
   run("rm -rf '" + saved + "' '" + out + "'");
 }
 
+// The editor's own tools at work (mouse presses, drags and keys on the map),
+// then a save: the fresh process finds what the tools made.
+void mouse_at(float x, float z) {
+  ed.view_x = x;  // the window centre is under the mouse
+  ed.view_z = z;
+}
+void drag(float x0, float z0, float x1, float z1, int steps = 1) {
+  mouse_at(x0, z0);
+  editor_key(0x2000, 1);
+  mouse_at(x1, z1);
+  for (int k = 0; k < steps; k++) editor_update();
+  editor_key(0x2000, 0);
+}
+
+TEST_F(EditorSave, WhatTheToolsMadeIsWhatAFreshProcessLoads) {
+  const std::string saved = home + "rabbithill";
+  ASSERT_EQ(run("rm -rf '" + saved + "'"), 0);
+  snprintf(track_folder, sizeof track_folder, "%s", "rabbithill");
+  ASSERT_EQ(track_load(), 1);
+  editor_view();
+  menu_keys[MK_CURSOR_LEFT] = 0x2000;
+  ed_zoom.value = 1;
+  srand(7);
+
+  editor_select_mode(ED_TIMING_GATE);
+  float gx = gate_table[3].pos[0], gz = gate_table[3].pos[2];
+  drag(gx, gz, gx, gz + 3.0f);
+  EXPECT_FLOAT_EQ(gate_table[3].pos[2], gz + 3.0f);
+
+  editor_select_mode(ED_STATUES);
+  TrackObjectInstance *s = (TrackObjectInstance *)track_statues.data;
+  int statues = track_statues.count, last = statues - 1;
+  float sx = s[first_editable_statue].x, sz = s[first_editable_statue].z;
+  float lx = s[last].x, lz = s[last].z;
+  drag(sx, sz, sx + 4.0f, sz);
+  mouse_at(512.0f, 480.0f);
+  editor_key('d', 1);  // a copy of the moved statue
+  mouse_at(lx, lz);
+  editor_key('x', 1);
+  s = (TrackObjectInstance *)track_statues.data;
+  ASSERT_EQ(track_statues.count, statues);
+  EXPECT_FLOAT_EQ(s[first_editable_statue].x, sx + 4.0f);
+  EXPECT_FLOAT_EQ(s[track_statues.count - 1].x, 512.0f) << "the copy is the last; the deleted one is gone";
+
+  editor_select_mode(ED_BILLBOARDS);
+  Billboard *b = (Billboard *)track_billboards.data;
+  int billboards = track_billboards.count;
+  float bx = b[first_editable_billboard].x, bz = b[first_editable_billboard].z;
+  float ex = b[billboards - 1].x, ez = b[billboards - 1].z;
+  drag(bx, bz, bx, bz, 0);          // selects it
+  drag(540.0f, 500.0f, 540.0f, 500.0f, 0);  // a copy of it there
+  mouse_at(ex, ez);
+  editor_key('x', 1);
+  ASSERT_EQ(track_billboards.count, billboards);
+  b = (Billboard *)track_billboards.data;
+  EXPECT_FLOAT_EQ(b[track_billboards.count - 1].x, 540.0f);
+
+  editor_select_mode(ED_DECALS);
+  Terrain *t = terrain;
+  const Decal *d = (const Decal *)t->decals.data;
+  int decals = t->decals.count;
+  float dx = d[0].x, dz = d[0].z, ox = d[2].x, oz = d[2].z;
+  drag(dx, dz, dx + 5.0f, dz);  // picks and moves it
+  mouse_at(dx + 25.0f, dz + 10.0f);
+  editor_key('d', 1);           // a copy one spacing toward the mouse
+  mouse_at(ox, oz);
+  editor_key('x', 1);
+  EXPECT_EQ(t->decals.count, decals);
+
+  editor_select_mode(ED_TILEMAP);
+  ed_tile.value = 1;
+  ed_radius.value = 12;
+  std::string tiles_before((const char *)t->tile_map, (size_t)(1 << t->levels) * (1 << t->levels));
+  drag(600.0f, 650.0f, 600.0f, 650.0f, 33);
+  EXPECT_NE(std::string((const char *)t->tile_map, tiles_before.size()), tiles_before) << "painted";
+
+  editor_select_mode(ED_RAISE);
+  ed_radius.value = 40;
+  ed_strength.value = 3;
+  float h0 = terrain_height(t, 620, 700);
+  drag(620.0f, 700.0f, 620.0f, 700.0f, 33);
+  EXPECT_NEAR(terrain_height(t, 620, 700), h0 + 8.0f, 0.01f);
+
+  EXPECT_EQ(editor_key('s', 1), 1);
+  ASSERT_STREQ(ed.status_text, "Saved!");
+  std::string expect = track_dump();
+  float range = t->max_height - t->min_height;
+  track_free();
+
+  std::string out = home + "tools-check.txt";
+  std::string xdg = home.substr(0, home.size() - strlen("Vorlane/"));
+  ASSERT_EQ(run(std::string(VL_BINARY_DIR) + "/tests/vl_track_check '" + VL_GAME_DIR + "' '" + xdg +
+                "' rabbithill '" + out + "' 1 1"),
+            0);
+  std::string got = read_all(out);
+  size_t race_at = got.rfind("race ");
+  ASSERT_NE(race_at, std::string::npos) << got;
+  EXPECT_NE(got.find("race riders 1 finished 1 finite 1"), std::string::npos) << got.substr(race_at);
+  got.erase(race_at);
+  EXPECT_EQ(track_dump_compare(expect, got, 2e-3, range / 65535.0 + 1e-4), "");
+  run("rm -rf '" + saved + "' '" + out + "'");
+}
+
 // A file the save cannot write, in every place one can fail: the old folder
 // stays byte for byte and the status says the save failed.
 TEST_F(EditorSave, BlockedFileLeavesTheOldFolderAndReportsFailure) {
