@@ -22,6 +22,8 @@
 
 namespace {
 
+// Temporaries and backups are only ever unlinked, never removed as folders: a
+// folder of such a name is the user's, and it makes the save fail instead.
 const char *const temp_suffix = ".new~";
 const char *const backup_suffix = ".old~";
 
@@ -68,7 +70,7 @@ void run_free(SaveRun *r, int remove_temps) {
     StagedFile *f = staged(r, i);
     if (remove_temps) {
       char *tmp = str_join3(f->path, temp_suffix, "");
-      remove(tmp);
+      unlink(tmp);
       free(tmp);
     }
     free(f->path);
@@ -91,7 +93,7 @@ int save_folder(char *out, size_t cap) {
     Stream s;
     int made = fs_create_new(&s, probe, 0644);
     if (made) fs_close_in(&s);
-    remove(probe);
+    unlink(probe);
     free(probe);
     if (made) return 1;
   }
@@ -112,7 +114,7 @@ int stage_stream(SaveRun *r, const char *name, int (*writer)(Stream *, void *), 
   if (ok) {
     stage_add(r, name);
   } else {
-    remove(tmp);
+    unlink(tmp);
     cant_open(name);
   }
   free(tmp);
@@ -215,7 +217,7 @@ int commit_run(SaveRun *r) {
     struct stat st;
     how[done] = 0;
     if (lstat(f->path, &st) == 0) {
-      remove(old);
+      unlink(old);
       how[done] = link(f->path, old) == 0 ? 1 : 2;
     }
     int moved = rename(tmp, f->path) == 0;
@@ -231,13 +233,13 @@ int commit_run(SaveRun *r) {
     StagedFile *f = staged(r, i);
     char *old = str_join3(f->path, backup_suffix, "");
     if (!ok && how[i] == 1) rename(old, f->path);
-    else if (!ok && how[i] == 0) remove(f->path);
-    else if (how[i] == 1) remove(old);
+    else if (!ok && how[i] == 0) unlink(f->path);
+    else if (how[i] == 1) unlink(old);
     free(old);
   }
   if (!ok && done < n && how[done] == 1) {
     char *old = str_join3(staged(r, done)->path, backup_suffix, "");
-    remove(old);
+    unlink(old);
     free(old);
   }
   free(how);

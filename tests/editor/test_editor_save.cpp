@@ -354,7 +354,7 @@ TEST_F(EditorSave, WhatTheToolsMadeIsWhatAFreshProcessLoads) {
 TEST_F(EditorSave, BlockedFileLeavesTheOldFolderAndReportsFailure) {
   const std::string saved = home + "blockcopy";
   struct {
-    const char *blocker;   // a folder of this name stands in the way
+    const char *blocker;   // an empty folder of this name stands in the way
     const char *message;   // the console's complaint
   } cases[] = {
       {"statues.new~", "Can't open 'statues'"},        // a writer after others have written
@@ -378,7 +378,7 @@ TEST_F(EditorSave, BlockedFileLeavesTheOldFolderAndReportsFailure) {
     ed_strength.value = 3;
     editor_stroke(600, 650);
     const std::string block = saved + "/" + c.blocker;
-    ASSERT_EQ(run("rm -f '" + block + "' && mkdir '" + block + "' && touch '" + block + "/x'"), 0);
+    ASSERT_EQ(run("rm -f '" + block + "' && mkdir '" + block + "'"), 0);
     std::map<std::string, std::string> before = folder_files(saved);
 
     EXPECT_EQ(editor_key('s', 1), 1);
@@ -390,7 +390,7 @@ TEST_F(EditorSave, BlockedFileLeavesTheOldFolderAndReportsFailure) {
     EXPECT_TRUE(folder_files(saved) == before) << "the old track changed or a temporary stayed";
 
     // With the way clear the same edits save.
-    ASSERT_EQ(run("rm -r '" + block + "'"), 0);
+    ASSERT_EQ(rmdir(block.c_str()), 0) << "the save took the folder in its way for a file of its own";
     EXPECT_EQ(editor_key('s', 1), 1);
     EXPECT_STREQ(ed.status_text, "Saved!");
     std::map<std::string, std::string> after = folder_files(saved);

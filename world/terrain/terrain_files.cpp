@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include "core/files/files.h"
 #include "core/gl/gl.h"
 #include "core/image/image.h"
@@ -521,7 +522,7 @@ int terrain_save_files(Terrain *t, const char *dir, const char *suffix, const ch
     con_print(msg);
     for (int f = 0; f <= written && f < count; f++) {
       temp_name(&st, files[f], path, sizeof path);
-      remove(path);
+      unlink(path);  // never a folder of that name
     }
     return 0;
   }
