@@ -386,6 +386,31 @@ static void tile_swatch(void) {
   if (tile > 255) tile = 255;
   glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
+  const uint8_t *px = t->tile_pixels[tile];
+  int w = t->tile_widths[tile], h = t->tile_heights[tile];
+  if (!t->tile_textures[tile] && px && w > 0 && h > 0) {
+    // The software compositor keeps tiles as pixels only: the swatch samples the image's
+    // inner part (the compositor's [1/16, 15/16]) as a grid of small quads.
+    enum { G = 32 };
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    for (int gy = 0; gy < G; gy++)
+      for (int gx = 0; gx < G; gx++) {
+        int sx = (int)(((double)gx + 0.5) / G * 0.875 * w + w / 16.0);
+        int sy = (int)(((double)gy + 0.5) / G * 0.875 * h + h / 16.0);
+        const uint8_t *c = px + ((size_t)(sy < h ? sy : h - 1) * w + (sx < w ? sx : w - 1)) * 4;
+        glColor3ub(c[0], c[1], c[2]);
+        float x0 = 4.0f * gx / G, x1 = 4.0f * (gx + 1) / G;
+        float y0 = 4.0f - 4.0f * gy / G, y1 = 4.0f - 4.0f * (gy + 1) / G;  // image rows top-down
+        glVertex2f(x0, y1);
+        glVertex2f(x1, y1);
+        glVertex2f(x1, y0);
+        glVertex2f(x0, y0);
+      }
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    return;
+  }
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glBindTexture(GL_TEXTURE_2D, t->tile_textures[tile]);

@@ -85,12 +85,21 @@ x mousedown --window "$wid" 1; sleep 0.1; x mouseup --window "$wid" 1; sleep 0.2
 move $mx $my
 shot focus_zero
 
-# the object and gradient modes (keys "9" and "7" over the map, mode buttons on the panel)
+# the Snap cell, then the object and gradient modes (number keys over the map, mode buttons
+# on the panel)
+key 2
+shot mode_snap
 key 9
 shot mode_gates
+click_row 12
+move $mx $my
+shot mode_billboards
 click_row 13
 move $mx $my
 shot mode_statues
+click_row 14
+move $mx $my
+shot mode_tilemap
 click_row 15
 move $mx $my
 shot mode_decals
@@ -106,7 +115,8 @@ wait $pid 2>/dev/null
 pid=
 
 # ---- checks ----
-for s in editor_top hill_before hill_after hill_brush focus_zero mode_gates mode_statues mode_decals \
+for s in editor_top hill_before hill_after hill_brush focus_zero mode_snap mode_gates mode_billboards \
+  mode_statues mode_tilemap mode_decals \
   mode_gradient_placement mode_gradient_edit; do
   [ -f "$out/$s.png" ] || die "$s missing"
 done

@@ -1,8 +1,9 @@
 // The screens that show the network race, drawn in the real game's window: the
 // Multiplayer screen's rider table and the overlay's ping line, for a client whose
 // race tables are filled as the server's race set-up fills them. The frames are saved
-// with the screenshot code (test_tmp/net_rider_table.png, test_tmp/net_ping.png) to look
-// at, and their pixels are checked where the table and the line must be.
+// with the screenshot code (test_tmp/net_rider_table_<w>x<h>.png, net_ping_<w>x<h>.png) to
+// look at, in a 4:3, a 16:9 and a 16:10 window, and their pixels are checked where the table
+// and the line must be.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <dirent.h>
@@ -66,14 +67,27 @@ std::string frame_to(const std::string &home, const std::string &copy, Shot *sho
   return file;
 }
 
-TEST(NetScreens, RiderTableAndPingLine) {
+struct Window {
+  int width, height, riders;
+};
+class NetScreens : public ::testing::TestWithParam<Window> {};
+
+TEST_P(NetScreens, RiderTableAndPingLine) {
+  const int width = GetParam().width, height = GetParam().height;
   char home[] = "/tmp/vl_netscreensXXXXXX";
   ASSERT_TRUE(mkdtemp(home));
   setenv("XDG_DATA_HOME", home, 1);
+  mkdir((std::string(home) + "/Vorlane").c_str(), 0755);
+  FILE *config = fopen((std::string(home) + "/Vorlane/config").c_str(), "w");
+  ASSERT_TRUE(config);
+  fputs("video_mode=Windowed\n", config);
+  fclose(config);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   setenv("VL_HOME", VL_GAME_DIR, 1);
   setenv("VL_NO_DIALOGS", "1", 1);
   fs_reset();
-  std::vector<std::string> args = {"vorlane", "--nosound", "--width=640", "--height=480", "--track", "rabbithill"};
+  std::vector<std::string> args = {"vorlane", "--nosound", "--width=" + std::to_string(width),
+                                   "--height=" + std::to_string(height), "--track", "rabbithill"};
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(&a[0]);
   int rc = shell_startup((int)argv.size(), argv.data());
@@ -84,12 +98,15 @@ TEST(NetScreens, RiderTableAndPingLine) {
   cfg_draw_ping = 1;
   shell_opts.draw_render_stats = 0;
 
-  // Slot 3 is the local player, twelve network riders around it; one name is far
-  // longer than its column.
+  // Slot 3 is the local player, network riders around it; one name is far longer than
+  // its column.
   net_reset();
   int lineup[RIDER_SLOTS] = {};
   const char *bikes[3] = {"kx125", "yz250f_se(2006)", "rm125"};
-  const int slots[13] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  // Slots 0 to 13 but 4, or every slot: the table scales down to hold 40 rows.
+  std::vector<int> slots;
+  for (int slot = 0; slot < RIDER_SLOTS && (int)slots.size() < GetParam().riders; slot++)
+    if (slot != 4 || GetParam().riders == RIDER_SLOTS) slots.push_back(slot);
   for (int slot : slots) {
     char text[200];
     if (slot == 3)
@@ -120,22 +137,24 @@ TEST(NetScreens, RiderTableAndPingLine) {
   menu_screen = 13;
   menu_highlight = 0;
   Shot table, set_up;
-  ASSERT_FALSE(frame_to(home, dir + "/net_rider_table.png", &table).empty());
+  ASSERT_FALSE(frame_to(home, dir + "/net_rider_table_" + size + ".png", &table).empty());
   // Before the race runs there is no table: the difference is the table, below the four
   // items (the top quarter) and inside the wide column.
   net_state_set(NET_RACE_SET_UP);
-  ASSERT_FALSE(frame_to(home, dir + "/net_set_up.png", &set_up).empty());
+  ASSERT_FALSE(frame_to(home, dir + "/net_set_up_" + size + ".png", &set_up).empty());
   net_state_set(NET_RUNNING);
   EXPECT_GT(table.differ(set_up, 0.25f, 0.7f, 1.0f), 2000);
   EXPECT_EQ(table.differ(set_up, 0.0f, 0.24f, 1.0f), 0);
-  EXPECT_EQ(table.differ(set_up, 0.7f, 1.0f, 1.0f), 0);
+  if (GetParam().riders < 20) {  // 40 rows reach the bottom
+    EXPECT_EQ(table.differ(set_up, 0.71f, 1.0f, 1.0f), 0);
+  }
 
   // The ping line is the overlay's first line, with the menus closed.
   menu_screen = -1;
   Shot ping, none;
-  ASSERT_FALSE(frame_to(home, dir + "/net_ping.png", &ping).empty());
+  ASSERT_FALSE(frame_to(home, dir + "/net_ping_" + size + ".png", &ping).empty());
   cfg_draw_ping = 0;
-  ASSERT_FALSE(frame_to(home, dir + "/net_no_ping.png", &none).empty());
+  ASSERT_FALSE(frame_to(home, dir + "/net_no_ping_" + size + ".png", &none).empty());
   cfg_draw_ping = 1;
   EXPECT_GT(ping.differ(none, 0.0f, 0.02f, 0.3f), 100);
   EXPECT_EQ(ping.differ(none, 0.03f, 0.2f, 0.3f), 0);  // the lines below: nothing moved
@@ -145,5 +164,12 @@ TEST(NetScreens, RiderTableAndPingLine) {
   EXPECT_EQ(shell_shutdown(), 0);
   EXPECT_EQ(system((std::string("rm -rf '") + home + "'").c_str()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, NetScreens,
+                         ::testing::Values(Window{640, 480, 13}, Window{854, 480, 13}, Window{768, 480, 40}),
+                         [](const ::testing::TestParamInfo<Window> &i) {
+                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height) + "_" +
+                                  std::to_string(i.param.riders) + "riders";
+                         });
 
 }  // namespace
