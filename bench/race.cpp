@@ -121,7 +121,7 @@ int main(int argc, char **argv) {
   tick_ms.reserve((size_t)limit);
   std::vector<int> last_gates(RIDER_SLOTS, 0), last_gate_tick(RIDER_SLOTS, 0), was_crashed(RIDER_SLOTS, 0);
   std::vector<int> last_rank(RIDER_SLOTS, -1);
-  int worst_wait = 0, crashes = 0, overtakes = 0, finite = 1;
+  int worst_wait = 0, worst_wait_slot = -1, worst_wait_tick = 0, crashes = 0, overtakes = 0, finite = 1;
   double t_start = now();
   int tick = 0;
   // the slowest tick: when it came and how many robots picked a line in it
@@ -150,7 +150,11 @@ int main(int argc, char **argv) {
         last_gates[s] = b->gates_passed;
         last_gate_tick[s] = race_tick;
       }
-      worst_wait = std::max(worst_wait, race_tick - last_gate_tick[s]);
+      if (race_tick - last_gate_tick[s] > worst_wait) {
+        worst_wait = race_tick - last_gate_tick[s];
+        worst_wait_slot = s;
+        worst_wait_tick = last_gate_tick[s];
+      }
       int c = b->crash_timer > 0;
       if (c && !was_crashed[s]) crashes++;
       was_crashed[s] = c;
@@ -189,6 +193,8 @@ int main(int argc, char **argv) {
          ride > 0 ? rate / ride : 0.0);
   printf("finished %d of %d, finite %s, longest without a gate %.1f s, overtakes %d, crashes %d\n", finished,
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
+  if (worst_wait_slot >= 0)
+    printf("longest wait: slot %d from race tick %d (%.1f s)\n", worst_wait_slot, worst_wait_tick, worst_wait_tick / 128.0);
   // lap times of the winner and the field's best
   int best_lap = 0, lap_count = 0;
   double lap_sum = 0.0;

@@ -121,7 +121,8 @@ int main(int argc, char **argv) {
   while (race_tick < gate_drop_tick + 3 * 128) world_tick();
 
   int drawn = 0;
-  double tick_secs = 0;
+  double tick_secs = 0, draw_secs = 0, swap_secs = 0;
+  long bikes_in_view = 0, by_distance[4] = {0, 0, 0, 0};  // under 16, 32, 64 ft, farther
   double t0 = now();
   for (int f = 0; f < frames; f++) {
     wexo_pump_messages(w);
@@ -135,14 +136,29 @@ int main(int argc, char **argv) {
     if (rider_bike[slot]) {
       float cam[3], rot[9];
       chase(rider_bike[slot], cam, rot);
+      double a = now();
       scene_draw(cam, rot, -1);
+      draw_secs += now() - a;
+      for (int i = 0; i < RIDER_SLOTS; i++) {
+        if (!rider_bike[i]) continue;
+        const dReal *p = dBodyGetPosition(bike_frame_body(rider_bike[i]));
+        float c[3] = {(float)p[0], (float)p[1], (float)p[2]};
+        if (!scene_sphere_in_view(cam, rot, overlay_half_width, overlay_half_height, c, 8.0f)) continue;
+        bikes_in_view++;
+        float d = sqrtf((c[0] - cam[0]) * (c[0] - cam[0]) + (c[1] - cam[1]) * (c[1] - cam[1]) +
+                        (c[2] - cam[2]) * (c[2] - cam[2]));
+        by_distance[d < 16 ? 0 : d < 32 ? 1 : d < 64 ? 2 : 3]++;
+      }
     }
     if (!shots.empty() && (f == 0 || f == frames / 2 || f == frames - 1)) {
       char name[64];
       snprintf(name, sizeof name, "bench_frame_%04d.png", f);
       save_shot(shots, name, fi->width, fi->height);
     }
-    if (!wexo_gl_end_frame(w)) break;
+    double s0 = now();
+    int swapped = wexo_gl_end_frame(w);
+    swap_secs += now() - s0;
+    if (!swapped) break;
     drawn++;
     double a = now();
     world_tick();
@@ -152,8 +168,13 @@ int main(int argc, char **argv) {
   double secs = now() - t0;
   printf("%d frames at %dx%d with %d robots in %.2f s: %.1f frames per second\n", drawn, W, H, robots, secs,
          secs > 0 ? drawn / secs : 0.0);
-  printf("last frame: %d model triangles, %d billboards\n", (int)model_triangles_drawn, scene_billboards_drawn);
-  printf("world ticks took %.2f s of it\n", tick_secs);
+  printf("last frame: %d model triangles, %d billboards, %d ground fan vertices\n", (int)model_triangles_drawn,
+         scene_billboards_drawn, terrain ? (int)terrain->ground_polygons : 0);
+  printf("world ticks took %.2f s of it, scene_draw %.2f s, buffer swaps %.2f s\n", tick_secs, draw_secs,
+         swap_secs);
+  double per = drawn > 0 ? 1.0 / drawn : 0.0;
+  printf("bikes in view: %.1f a frame (%.1f within 16 ft, %.1f within 32, %.1f within 64, %.1f farther)\n",
+         bikes_in_view * per, by_distance[0] * per, by_distance[1] * per, by_distance[2] * per, by_distance[3] * per);
   printf("peak resident memory: %.1f MB\n", peak_rss_kb() / 1024.0);
   printf("processors: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
   race_harness_end();

@@ -175,6 +175,7 @@ void world_tick(void) {
       if (rider_bike[i] && rider_driver[i] == DRIVER_STATES) bike_restore_velocities(rider_bike[i]);
 
   // 8. Robots, the force model and gate progress.
+  autopilot_views_begin();
   for (int i = 0; i < RIDER_SLOTS; i++) {
     Bike *b = rider_bike[i];
     if (!b) continue;
@@ -185,6 +186,7 @@ void world_tick(void) {
     bike_physics_step(b, kind != DRIVER_STATES);
     if (!online || kind == DRIVER_LOCAL) race_progress_step(b);
   }
+  autopilot_views_end();
 
   // 9. Roost clods.
   roost_update();

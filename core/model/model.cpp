@@ -126,6 +126,13 @@ static Model *part_build(const char *name, int V, int T, int B) {
     }
   }
   memcpy(m->indices, scratch.u, (size_t)T * 3 * sizeof(uint32_t));
+  float r2 = 0;
+  for (int i = 0; i < V; i++) {
+    const float *q = m->positions + 3 * (size_t)i;
+    float d = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+    if (d > r2) r2 = d;
+  }
+  m->radius = sqrtf(r2);
   return m;
 }
 
@@ -250,6 +257,14 @@ Model *model_load_file(const char *name) {
 }
 
 int model_is_reflective(const Model *head) { return head ? head->reflective : 0; }
+
+float model_bound_radius(const Model *m) {
+  float r = 0;
+  for (const Model *level = m; level; level = level->next_lod)
+    for (const Model *p = level; p; p = p->next_part)
+      if (p->radius > r) r = p->radius;
+  return r;
+}
 
 const char *model_name(const Model *head) { return head ? head->name : nullptr; }
 

@@ -30,6 +30,7 @@ struct Model {
   uint32_t *indices;       // T x 3, each below V
   float lod_distance;      // 2^n for a level, 0 on the head
   Model *next_lod;         // next coarser level, ascending distances, or null
+  float radius;            // largest distance of a rest position from the origin
 };
 
 // Limits a part may claim; larger counts refuse the part.
@@ -55,6 +56,9 @@ Model *model_parse_part(Stream *s, const char *name, int bones);
 // Fills the tangents (and a skinned part's rest tangents) from positions and uvs.
 void model_compute_tangents(Model *part);
 int model_is_reflective(const Model *head);
+// Radius about the origin that holds every rest position of every level of m (0 for
+// null): the bound for skipping a model outside the view.
+float model_bound_radius(const Model *m);
 const char *model_name(const Model *head);
 // Frees a part chain and the parts' display lists (null ok).
 void model_free_parts(Model *part);

@@ -61,5 +61,9 @@ void autopilot_rect_corners(float out[4][3], const float centre[3], const float 
                             float d);
 // Target speed when `other` is in the way.
 float autopilot_speed_target(Bike *rider, float R, const float H[3][3], float v, float S, Bike *other);
+// Bracket the robots' pass of a world tick: in between, every robot's corridor
+// test shares one view of each rider's frame (nothing moves a frame there).
+void autopilot_views_begin(void);
+void autopilot_views_end(void);
 
 #endif

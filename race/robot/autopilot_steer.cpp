@@ -3,6 +3,7 @@
 // Steering works by lean: the steer input follows the roll-rate error at walking
 // pace, and the force model's steering controller holds the front wheel at speed.
 #include <math.h>
+#include <string.h>
 
 #include "race/race.h"
 #include "race/robot/autopilot.h"
@@ -142,48 +143,86 @@ static int straddles(const float P[3], const float Q[3], const float R[3], const
   return a != b;
 }
 
-static void corridor(Bike *b, float out[4][3], float H[3][3], float *speed) {
-  autopilot_heading_frame(b, H);
-  float c[3], v[3];
-  ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), c);
-  ap_get3(dBodyGetLinearVel(b->body[BIKE_FRAME]), v);
-  c[1] = 0.0f;
-  *speed = ap_len(v);
-  autopilot_rect_corners(out, c, H, -2.0f, -(4.0f + *speed), 2.0f, 4.0f);
+// What the corridor test needs of one rider: its frame position and velocity,
+// speed, heading frame, corridor and the half diagonal of the corridor.
+struct RiderView {
+  const Bike *bike;
+  float pos[3], vel[3], speed, reach;
+  float H[3][3], corners[4][3];
+};
+
+static void rider_view(Bike *b, RiderView *r) {
+  r->bike = b;
+  ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), r->pos);
+  ap_get3(dBodyGetLinearVel(b->body[BIKE_FRAME]), r->vel);
+  r->speed = ap_len(r->vel);
+  float l = 4.0f + r->speed;
+  r->reach = sqrtf(4.0f + l * l);
+  autopilot_heading_frame(b, r->H);
+  float c[3] = {r->pos[0], 0.0f, r->pos[2]};
+  autopilot_rect_corners(r->corners, c, r->H, -2.0f, -(4.0f + r->speed), 2.0f, 4.0f);
+}
+
+// During the robots' pass of a world tick no frame moves (the force model only
+// adds forces), so every robot can share one view of each rider.
+static RiderView view_cache[RIDER_SLOTS];
+static int view_cache_on, view_cache_tick;
+static unsigned char view_cache_valid[RIDER_SLOTS];
+
+void autopilot_views_begin(void) {
+  view_cache_on = 1;
+  view_cache_tick = race_tick;
+  memset(view_cache_valid, 0, sizeof view_cache_valid);
+}
+
+void autopilot_views_end(void) { view_cache_on = 0; }
+
+static const RiderView *view_of(int slot, Bike *b, RiderView *scratch) {
+  if (!view_cache_on || view_cache_tick != race_tick) {
+    rider_view(b, scratch);
+    return scratch;
+  }
+  RiderView *v = &view_cache[slot];
+  if (!view_cache_valid[slot] || v->bike != b) {
+    rider_view(b, v);
+    view_cache_valid[slot] = 1;
+  }
+  return v;
 }
 
 // The nearest rider ahead whose corridor crosses this robot's, or null.
 static Bike *rider_in_the_way(Bike *b) {
-  float mine[4][3], Hm[3][3], vm;
-  corridor(b, mine, Hm, &vm);
-  float pm[3];
-  ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), pm);
+  RiderView mine_scratch, theirs_scratch;
+  const RiderView *me = nullptr;
+  for (int s = 0; s < RIDER_SLOTS && !me; s++)
+    if (rider_bike[s] == b) me = view_of(s, b, &mine_scratch);
+  if (!me) {
+    rider_view(b, &mine_scratch);
+    me = &mine_scratch;
+  }
+  const float *pm = me->pos;
   Bike *best = nullptr;
   float best_d2 = 1000000.0f;
   for (int s = 0; s < RIDER_SLOTS; s++) {
     Bike *o = rider_bike[s];
     if (!o || o == b) continue;
-    float po[3];
-    ap_get3(dBodyGetPosition(o->body[BIKE_FRAME]), po);
+    const RiderView *them = view_of(s, o, &theirs_scratch);
+    const float *po = them->pos;
     float dx = po[0] - pm[0], dz = po[2] - pm[2];
     float d2 = dx * dx + dz * dz;
     if (!(d2 < best_d2)) continue;  // no nearer than the one already found
     // Corridors whose bounding circles do not meet cannot cross.
-    float ov[3];
-    ap_get3(dBodyGetLinearVel(o->body[BIKE_FRAME]), ov);
-    float lo = 4.0f + ap_len(ov), lm = 4.0f + vm;
-    float reach = sqrtf(4.0f + lm * lm) + sqrtf(4.0f + lo * lo);
+    float reach = me->reach + them->reach;
     if (d2 > reach * reach) continue;
-    float theirs[4][3], Ho[3][3], vo;
-    corridor(o, theirs, Ho, &vo);
     int counted = 0;
     for (int k = 0; k < 4 && !counted; k++) {
-      const float *a0 = mine[k], *a1 = mine[(k + 1) & 3], *b0 = theirs[k], *b1 = theirs[(k + 1) & 3];
+      const float *a0 = me->corners[k], *a1 = me->corners[(k + 1) & 3], *b0 = them->corners[k],
+                  *b1 = them->corners[(k + 1) & 3];
       counted = straddles(a0, a1, b0, b1) && straddles(b0, b1, a0, a1);
     }
     if (!counted) continue;
-    float ahead_mine = -(dx * Hm[2][0] + dz * Hm[2][2]);
-    float ahead_theirs = -(-dx * Ho[2][0] - dz * Ho[2][2]);
+    float ahead_mine = -(dx * me->H[2][0] + dz * me->H[2][2]);
+    float ahead_theirs = -(-dx * them->H[2][0] - dz * them->H[2][2]);
     if (!(ahead_mine > ahead_theirs)) continue;
     best = o;
     best_d2 = d2;

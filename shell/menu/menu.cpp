@@ -177,6 +177,7 @@ void menu_console(void) {
 
 void menu_draw(void) {
   if (menu_screen < 0) return;
+  int depth_test = menu_depth_test_off();
   if (menu_screen != MENU_CONSOLE) menu_backdrop();
   switch (menu_screen) {
     case MENU_MAIN: menu_main(); break;
@@ -197,6 +198,7 @@ void menu_draw(void) {
     case MENU_QUIT: menu_quit(); break;
     default: break;
   }
+  menu_depth_test_restore(depth_test);
 }
 
 void menu_key(int code) {

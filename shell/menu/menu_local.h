@@ -80,6 +80,8 @@ void axes_watch_start(struct ControlSetting *setting);
 void menu_control_text(const struct ControlSetting *s, char *out, int size);
 // GL driver strings for the Graphics/Sound screen ("" without a context).
 const char *menu_gl_string(int which);
+int menu_depth_test_off(void);
+void menu_depth_test_restore(int on);
 
 // One row of the Multiplayer screen's rider table.
 struct MenuRiderRow {

@@ -38,6 +38,13 @@ struct RiderBones {
 // Drawing inputs that the scene sets before bike_draw.
 extern float bike_opacity;        // 1, or less for a fading ghost
 extern uint32_t bike_env_texture; // the track's environment map (fixed-function reflections)
+// The view that bike_draw skips meshes outside of (the scene's camera: eye, rotation
+// row by row, overlay half extents); with on 0 every mesh is drawn.
+struct BikeCullView {
+  int on;
+  float eye[3], rot[9], half_w, half_h;
+};
+extern BikeCullView bike_cull_view;
 
 // ---- pose (rider_pose.cpp) ----
 // Middle joint of a two-bone chain from root (first length a) toward target (second

@@ -1,5 +1,6 @@
 // Bike and rider drawing: the seven bodies' meshes, the posed and skinned rider, the
 // number plates, and a reflective pass for chrome parts.
+#include <math.h>
 #include <string.h>
 
 #include "core/gl/gl.h"
@@ -10,9 +11,11 @@
 #include "sim/bike/bike.h"
 #include "sim/rider/rider.h"
 #include "sim/rider/rider_local.h"
+#include "world/scene/scene.h"
 
 float bike_opacity = 1.0f;
 uint32_t bike_env_texture;
+BikeCullView bike_cull_view;
 
 namespace {
 
@@ -38,10 +41,39 @@ void body_pose(dBodyID body, float pos[3], float rot[9]) {
     for (int k = 0; k < 3; k++) rot[3 * c + k] = (float)r[4 * k + c];
 }
 
+// 0 when a sphere lies wholly outside the scene's view: nothing of it would show.
+int sphere_seen(const float c[3], float radius) {
+  const BikeCullView &v = bike_cull_view;
+  return !v.on || scene_sphere_in_view(v.eye, v.rot, v.half_w, v.half_h, c, radius);
+}
+
+int body_seen(const Model *m, dBodyID body) {
+  const dReal *p = dBodyGetPosition(body);
+  float c[3] = {(float)p[0], (float)p[1], (float)p[2]};
+  return sphere_seen(c, model_bound_radius(m));
+}
+
+// A group's textures and shader are bound just before its first mesh that is drawn,
+// so a group with nothing to draw in a pass costs no state changes.
+struct GroupBind {
+  uint32_t base, nmap, smap;
+  int reflective, done;
+  void operator()() {
+    if (done) return;
+    done = 1;
+    if (reflective)
+      bike_bind_second_texture(nmap);
+    else
+      bike_bind_skin_textures(base, nmap, smap);
+  }
+};
+
 // One mesh at its body's transform, lit or reflective.
-void draw_at_body(Model *m, dBodyID body, const float eye[3], int reflective) {
+void draw_at_body(Model *m, dBodyID body, const float eye[3], int reflective, GroupBind &bind) {
   if (!m) return;
   if (reflective && !model_is_reflective(m)) return;
+  if (!body_seen(m, body)) return;
+  bind();
   float pos[3], rot[9];
   bike_push_body_transform(body, pos, rot);
   if (reflective)
@@ -52,9 +84,12 @@ void draw_at_body(Model *m, dBodyID body, const float eye[3], int reflective) {
 }
 
 // A mesh at an explicit world transform (the head).
-void draw_at(Model *m, const float pos[3], const float rot[9], const float eye[3], int reflective) {
+void draw_at(Model *m, const float pos[3], const float rot[9], const float eye[3], int reflective,
+             GroupBind &bind) {
   if (!m) return;
   if (reflective && !model_is_reflective(m)) return;
+  if (!sphere_seen(pos, model_bound_radius(m))) return;
+  bind();
   GLfloat mat[16] = {rot[0], rot[1], rot[2], 0, rot[3], rot[4], rot[5], 0,
                      rot[6], rot[7], rot[8], 0, pos[0], pos[1], pos[2], 1};
   glPushMatrix();
@@ -66,17 +101,33 @@ void draw_at(Model *m, const float pos[3], const float rot[9], const float eye[3
   glPopMatrix();
 }
 
+// A skinned vertex is a weighted mean of rotated (rest - pivot) + translation, so it
+// lies within max |translation - c| + max |rest| + max |pivot| of any point c.
+float skinned_radius(const Model *m, const Bike *b, const RiderBones *bones, const float c[3]) {
+  float t = 0, pv = 0;
+  for (int i = 0; i < RIDER_BONES; i++) {
+    const float *T = bones->translation[i], *P = b->model.skeleton_rest[i];
+    float dx = T[0] - c[0], dy = T[1] - c[1], dz = T[2] - c[2];
+    float d = sqrtf(dx * dx + dy * dy + dz * dz), q = sqrtf(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+    if (d > t) t = d;
+    if (q > pv) pv = q;
+  }
+  return t + pv + model_bound_radius(m);
+}
+
 // The skinned meshes are in world coordinates: no body transform.
 void draw_skinned(Model *m, const Bike *b, const RiderBones *bones, const float eye[3],
-                  int reflective) {
+                  int reflective, GroupBind &bind) {
   if (!m) return;
+  if (reflective && !model_is_reflective(m)) return;
   float pos[3], rot[9];
   body_pose(b->body[BIKE_RIDER], pos, rot);
+  if (!sphere_seen(pos, skinned_radius(m, b, bones, pos))) return;
+  bind();
   const float ident[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   if (reflective) {
-    if (model_is_reflective(m))
-      model_draw_reflective(m, pos, eye, ident, b->model.skeleton_rest, bones->translation,
-                            bones->rotation, RIDER_BONES);
+    model_draw_reflective(m, pos, eye, ident, b->model.skeleton_rest, bones->translation,
+                          bones->rotation, RIDER_BONES);
   } else {
     model_draw(m, pos, eye, b->model.skeleton_rest, bones->translation, bones->rotation,
                RIDER_BONES);
@@ -93,32 +144,27 @@ struct DrawState {
 
 // The meshes of both passes in their fixed order.
 void draw_meshes(Bike *b, int view, const float eye[3], const DrawState &st, int reflective) {
-  auto bind = [&](uint32_t base, uint32_t nmap, uint32_t smap) {
-    if (reflective)
-      bike_bind_second_texture(nmap);
-    else
-      bike_bind_skin_textures(base, nmap, smap);
-  };
-  bind(b->bike_texture, b->bike_normal_map, b->bike_specular_map);
-  draw_at_body(b->frame_mesh, b->body[BIKE_FRAME], eye, reflective);
-  draw_at_body(b->fork_upper_mesh, b->body[BIKE_FORK_UPPER], eye, reflective);
-  draw_at_body(b->fork_lower_mesh, b->body[BIKE_FORK_LOWER], eye, reflective);
-  if (!st.hide_rear) draw_at_body(b->swingarm_mesh, b->body[BIKE_SWINGARM], eye, reflective);
-  bind(b->wheel_texture, b->wheel_normal_map, b->wheel_specular_map);
-  draw_at_body(b->front_wheel_mesh, b->body[BIKE_FRONT_WHEEL], eye, reflective);
-  if (!st.hide_rear) draw_at_body(b->rear_wheel_mesh, b->body[BIKE_REAR_WHEEL], eye, reflective);
+  const int r = reflective;
+  GroupBind bike = {b->bike_texture, b->bike_normal_map, b->bike_specular_map, r, 0};
+  draw_at_body(b->frame_mesh, b->body[BIKE_FRAME], eye, r, bike);
+  draw_at_body(b->fork_upper_mesh, b->body[BIKE_FORK_UPPER], eye, r, bike);
+  draw_at_body(b->fork_lower_mesh, b->body[BIKE_FORK_LOWER], eye, r, bike);
+  if (!st.hide_rear) draw_at_body(b->swingarm_mesh, b->body[BIKE_SWINGARM], eye, r, bike);
+  GroupBind wheel = {b->wheel_texture, b->wheel_normal_map, b->wheel_specular_map, r, 0};
+  draw_at_body(b->front_wheel_mesh, b->body[BIKE_FRONT_WHEEL], eye, r, wheel);
+  if (!st.hide_rear) draw_at_body(b->rear_wheel_mesh, b->body[BIKE_REAR_WHEEL], eye, r, wheel);
   if (st.rider_posed) {
-    bind(b->rider_texture, b->rider_normal_map, b->rider_specular_map);
-    draw_skinned(view == 2 ? b->fp_body_mesh : b->rider_body_mesh, b, &st.bones, eye, reflective);
+    GroupBind rider = {b->rider_texture, b->rider_normal_map, b->rider_specular_map, r, 0};
+    draw_skinned(view == 2 ? b->fp_body_mesh : b->rider_body_mesh, b, &st.bones, eye, r, rider);
   }
   if (st.head) {
-    bind(b->head_texture, b->head_normal_map, b->head_specular_map);
-    draw_at(b->head_mesh, st.head_pos, st.head_rot, eye, reflective);
+    GroupBind head = {b->head_texture, b->head_normal_map, b->head_specular_map, r, 0};
+    draw_at(b->head_mesh, st.head_pos, st.head_rot, eye, r, head);
   }
-  bind(b->plate_texture, 0, 0);
-  draw_at_body(b->front_plate_mesh, b->body[BIKE_FORK_UPPER], eye, reflective);
-  draw_at_body(b->side_plates_mesh, b->body[BIKE_FRAME], eye, reflective);
-  if (view == 0 && st.rider_posed) draw_skinned(b->rider_plate_mesh, b, &st.bones, eye, reflective);
+  GroupBind plate = {b->plate_texture, 0, 0, r, 0};
+  draw_at_body(b->front_plate_mesh, b->body[BIKE_FORK_UPPER], eye, r, plate);
+  draw_at_body(b->side_plates_mesh, b->body[BIKE_FRAME], eye, r, plate);
+  if (view == 0 && st.rider_posed) draw_skinned(b->rider_plate_mesh, b, &st.bones, eye, r, plate);
 }
 
 void square(const float c[3], float half) {
@@ -218,6 +264,8 @@ void bike_draw(Bike *b, int view, const float eye[3]) {
   draw_meshes(b, view, eye, st, 1);
 
   if (texture_units() > 1) {
+    // a group left unbound may have left its specular map on unit 2
+    if (gl_has_fragment_shader) unit_texture(2, 0);
     unit_texture(1, 0);
     gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
   }

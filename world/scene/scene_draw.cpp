@@ -12,6 +12,7 @@
 #include "platform/wexo.h"
 #include "race/net/net.h"
 #include "race/race.h"
+#include "race/robot/lines.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
@@ -64,6 +65,32 @@ static void draw_rider(int slot, int watched, const float eye[3]) {
   bike_draw(rider_bike[slot], view, eye);
 }
 
+// The stored lines of the first-lap sections, fading with distance from the eye.
+static void draw_riding_lines(const float eye[3]) {
+  if (!line_slots) return;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (int r = 0; r < lines_first_lap_sections(); r++)
+    for (int k = 0; k < LINE_SLOTS; k++) {
+      const LineSlot *l = &line_slots[r][k];
+      if (!l->points || l->count <= 0) continue;
+      glBegin(GL_LINE_STRIP);
+      for (int i = 0; i < l->count; i++) {
+        const LinePoint *q = &l->points[i];
+        float dx = q->x - eye[0], dy = q->y - eye[1], dz = q->z - eye[2];
+        float a = 1.0f - 0.001f * (dx * dx + dy * dy + dz * dz);
+        glColor4f(1, 1, 1, a < 0.0625f ? 0.0625f : a > 1 ? 1 : a);
+        glVertex3f(q->x, q->y, q->z);
+      }
+      glEnd();
+    }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
 void scene_draw(const float position[3], const float rotation[9], int watched) {
   // 1-3. counters, flaggers, animations, the published camera
   model_vertices_drawn = model_triangles_drawn = 0;
@@ -106,6 +133,9 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   glTranslatef(-position[0], -position[1], -position[2]);
   glDepthFunc(GL_LEQUAL);
   if (terrain && terrain->heights) terrain_draw(terrain);
+  // hand the sky and ground (most of the frame's pixels) to the rasteriser now, so a
+  // software renderer fills them while the riders are sent
+  glFlush();
 
   // 9. the sun
   float v[4];
@@ -130,6 +160,11 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   view_rotation = rotation;
   bike_env_texture = env_map;
   bike_opacity = 1.0f;
+  bike_cull_view.on = 1;
+  for (int i = 0; i < 3; i++) bike_cull_view.eye[i] = position[i];
+  for (int i = 0; i < 9; i++) bike_cull_view.rot[i] = rotation[i];
+  bike_cull_view.half_w = overlay_half_width;
+  bike_cull_view.half_h = overlay_half_height;
   int ref = reference_slot();
   int online = net_online(), local = net_local_slot();
   for (int i = 0; i < RIDER_SLOTS; i++) {
@@ -166,10 +201,12 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
     draw_rider(i, watched, position);
     bike_opacity = 1.0f;
   }
+  bike_cull_view.on = 0;
   glDisable(GL_BLEND);
 
   // 15-17.
   shader_use(SHADER_FIXED);
+  if (debug_level == 2) draw_riding_lines(position);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glDisable(GL_FOG);

@@ -270,6 +270,35 @@ TEST_F(ModelTest, LevelsFromCompanionFiles) {
   }
 }
 
+// The bound holds the farthest rest position of every part of every level, and a
+// skinned part is measured in its rest pose, whatever pose it was last drawn in.
+TEST_F(ModelTest, BoundRadiusOverPartsAndLevels) {
+  EXPECT_EQ(model_bound_radius(nullptr), 0.0f);
+  // the second part reaches (3, 4, 0); the far level reaches (0, 0, -12)
+  const std::string near_parts = std::string("KQ1 1 0 1 1 1 ") + kQuad +
+                                 "1 0 1 1 1 3 1\n0 0 0 0 0 1 0 0\n3 4 0 0 0 1 0 0\n1 0 0 0 0 1 0 0\n0 1 2\n";
+  write_file(data + "post.kq", near_parts);
+  write_file(data + "post_lod3.kq", "KQ1 1 0 1 1 1 3 1\n0 0 -12 0 0 1 0 0\n1 0 0 0 0 1 0 0\n0 1 0 0 0 1 0 0\n0 1 2\n");
+  fs_reset();
+  Model *m = model_get("@post.kq");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->next_lod, nullptr);
+  EXPECT_FLOAT_EQ(m->radius, sqrtf(2.0f));  // the quad's (1, 1, 0)
+  EXPECT_FLOAT_EQ(model_bound_radius(m->next_lod), 12.0f);
+  EXPECT_FLOAT_EQ(model_bound_radius(m), 12.0f);
+
+  Model *s = load_text(
+      "KQ2 1 rider\n1 0 1 1 1 3 1\n"
+      "0 2 0 0 0 1 0 0 1\n1 0 0 0 0 1 0 0 1\n0 0 0 0 0 1 0 0 1\n0 1 2\n");
+  ASSERT_NE(s, nullptr);
+  const float pivot[1][3] = {{0, 0, 0}}, move[1][3] = {{50, 0, 0}};
+  const float rot[1][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  model_skin(s, pivot, move, rot, 1);
+  EXPECT_FLOAT_EQ(s->positions[0], 50.0f);  // skinned away
+  EXPECT_FLOAT_EQ(model_bound_radius(s), 2.0f);
+  model_free_lods(s);
+}
+
 TEST_F(ModelTest, NoLevelsWithoutDataName) {
   const std::string kq = std::string("KQ1 1 0 1 1 1 ") + kQuad;
   write_file(root + "/rock.kq", kq);

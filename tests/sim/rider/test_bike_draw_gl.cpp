@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -217,6 +218,86 @@ TEST_F(BikeDrawGl, ViewsDrawTheirMeshes) {
   }
   b->crash_timer = 0;
   // no context: nothing drawn, nothing counted
+}
+
+// The view of camera() for bike_draw's culling: rotation row by row (columns right,
+// up, back) and the half extents at depth 1 of its frustum.
+BikeCullView cull_view(const Shot &s, int W, int H) {
+  BikeCullView v = {};
+  float f[3], u[3], r[3];
+  for (int k = 0; k < 3; k++) f[k] = s.centre[k] - s.eye[k];
+  float fl = sqrtf(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  for (float &x : f) x /= fl;
+  r[0] = f[1] * s.up[2] - f[2] * s.up[1];
+  r[1] = f[2] * s.up[0] - f[0] * s.up[2];
+  r[2] = f[0] * s.up[1] - f[1] * s.up[0];
+  float rl = sqrtf(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  for (float &x : r) x /= rl;
+  u[0] = r[1] * f[2] - r[2] * f[1];
+  u[1] = r[2] * f[0] - r[0] * f[2];
+  u[2] = r[0] * f[1] - r[1] * f[0];
+  for (int k = 0; k < 3; k++) {
+    v.eye[k] = s.eye[k];
+    v.rot[3 * k] = r[k], v.rot[3 * k + 1] = u[k], v.rot[3 * k + 2] = -f[k];
+  }
+  v.half_w = 0.5f * (float)W / (float)H;
+  v.half_h = 0.5f;
+  v.on = 1;
+  return v;
+}
+
+// Skipping the meshes outside the view never changes the picture, for views that see
+// the whole bike, a part of it (the rider thrown off, limbs loose) or none of it.
+TEST_F(BikeDrawGl, CullingKeepsThePicture) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  const dReal *c = dBodyGetPosition(b->body[BIKE_FRAME]);
+  float cx = (float)c[0], cy = (float)c[1], cz = (float)c[2];
+  struct Case {
+    Shot shot;
+    int crash;
+    const char *seen;  // "all", "part" (some meshes skipped), "some" (drawn) or "none"
+  } cases[] = {
+      {{"", {cx + 11, cy + 1.5f, cz}, {cx, cy + 0.9f, cz}, {0, 1, 0}}, 0, "all"},
+      // close by the front wheel's left side: the rear of the bike is out of view
+      {{"", {cx - 2.5f, cy - 0.5f, cz - 2.5f}, {cx, cy - 0.9f, cz - 2.5f}, {0, 1, 0}}, 0, "part"},
+      // the front wheel at the left edge of a view from the right
+      {{"", {cx + 4, cy, cz + 1}, {cx + 2, cy - 0.5f, cz - 4}, {0, 1, 0}}, 0, "part"},
+      // thrown off, the feet out behind: looking down on the left foot
+      {{"", {cx - 1.5f, 3.5f, cz + 3.2f}, {cx - 1.5f, 0, cz + 3.2f}, {0, 0, -1}}, 300, "some"},
+      {{"", {cx, cy + 1, cz - 12}, {cx, cy + 1, cz - 30}, {0, 1, 0}}, 0, "none"},
+  };
+  for (const Case &k : cases) {
+    b->crash_timer = k.crash;
+    const float lp[3] = {cx - 1.5f, 0.3f, cz + 3.2f}, rp[3] = {cx + 1.4f, 0.5f, cz + 3};
+    for (int i = 0; i < 3; i++) b->left_limb_pos[i] = lp[i], b->right_limb_pos[i] = rp[i];
+    std::vector<uint8_t> px[2];
+    int tris[2];
+    for (int on = 0; on < 2; on++) {
+      camera(k.shot);
+      bike_cull_view = cull_view(k.shot, W, H);
+      bike_cull_view.on = on;
+      model_triangles_drawn = 0;
+      bike_draw(b, 0, k.shot.eye);
+      tris[on] = model_triangles_drawn;
+      px[on].resize((size_t)W * H * 3);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px[on].data());
+    }
+    bike_cull_view.on = 0;
+    EXPECT_TRUE(px[0] == px[1]) << k.seen << " " << k.shot.eye[0] - cx;
+    if (!strcmp(k.seen, "all")) {
+      EXPECT_EQ(tris[1], tris[0]);
+    } else if (!strcmp(k.seen, "part")) {
+      EXPECT_TRUE(tris[1] > 0 && tris[1] < tris[0]) << tris[1] << " of " << tris[0];
+    } else if (!strcmp(k.seen, "some")) {
+      EXPECT_GT(drawn_pixels(px[1]), 1000);
+    } else {
+      EXPECT_EQ(tris[1], 0);
+    }
+  }
+  b->crash_timer = 0;
 }
 
 // The number shows on the front plate: white digits on the dark plate.
