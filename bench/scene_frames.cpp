@@ -5,7 +5,9 @@
 // are not locked to any rate. Prints frames per second and the peak resident memory.
 //
 //   bench_scene_frames [--frames N] [--robots N] [--width W] [--height H] [--shots DIR]
-// --shots writes the first, middle and last frame as PNG files into DIR.
+//                      [--lod-scale S]
+// --shots writes the first, middle and last frame as PNG files into DIR; --lod-scale
+// replaces the default model level-of-detail scale (0.000001: full meshes at any distance).
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,11 +34,12 @@
 
 namespace {
 
-double now(void) {
+double clock_secs(clockid_t c) {
   struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(c, &t);
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
+double now(void) { return clock_secs(CLOCK_MONOTONIC); }
 
 long peak_rss_kb(void) {
   FILE *f = fopen("/proc/self/status", "r");
@@ -84,12 +87,14 @@ void save_shot(const std::string &dir, const char *name, int w, int h) {
 int main(int argc, char **argv) {
   int frames = 600, robots = 40, W = 1280, H = 720;
   std::string shots;
+  float lod_scale = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--frames")) frames = atoi(argv[i + 1]);
     else if (!strcmp(argv[i], "--robots")) robots = atoi(argv[i + 1]);
     else if (!strcmp(argv[i], "--width")) W = atoi(argv[i + 1]);
     else if (!strcmp(argv[i], "--height")) H = atoi(argv[i + 1]);
     else if (!strcmp(argv[i], "--shots")) shots = argv[i + 1];
+    else if (!strcmp(argv[i], "--lod-scale")) lod_scale = (float)atof(argv[i + 1]);
   }
   race_harness_begin(VL_GAME_DIR);
   WexoWindow *w = wexo_gl_open("Vorlane", W, H, 24, 8, 24, 0, 0);
@@ -105,6 +110,7 @@ int main(int argc, char **argv) {
   }
   gl_ext_init();
   shell_derive_render_values();  // the default detail settings
+  if (lod_scale > 0) model_lod_scale = lod_scale;
   if (getenv("VL_BENCH_NO_SHADERS")) gl_has_fragment_shader = gl_has_vertex_shader = 0;
   if (gl_has_fragment_shader && !shaders_init()) gl_has_fragment_shader = gl_has_vertex_shader = 0;
   glClearColor(0.196f, 0.6f, 0.8f, 0.0f);
@@ -121,9 +127,11 @@ int main(int argc, char **argv) {
   while (race_tick < gate_drop_tick + 3 * 128) world_tick();
 
   int drawn = 0;
-  double tick_secs = 0, draw_secs = 0, swap_secs = 0;
+  // processor time as well as wall time: on a shared machine the wall times swing with
+  // the load, the processor time of this thread and of the renderer's threads much less
+  double tick_secs = 0, draw_secs = 0, swap_secs = 0, draw_cpu = 0;
   long bikes_in_view = 0, by_distance[4] = {0, 0, 0, 0};  // under 16, 32, 64 ft, farther
-  double t0 = now();
+  double t0 = now(), cpu0 = clock_secs(CLOCK_PROCESS_CPUTIME_ID);
   for (int f = 0; f < frames; f++) {
     wexo_pump_messages(w);
     fi = wexo_gl_begin_frame(w);
@@ -136,9 +144,10 @@ int main(int argc, char **argv) {
     if (rider_bike[slot]) {
       float cam[3], rot[9];
       chase(rider_bike[slot], cam, rot);
-      double a = now();
+      double a = now(), ac = clock_secs(CLOCK_THREAD_CPUTIME_ID);
       scene_draw(cam, rot, -1);
       draw_secs += now() - a;
+      draw_cpu += clock_secs(CLOCK_THREAD_CPUTIME_ID) - ac;
       for (int i = 0; i < RIDER_SLOTS; i++) {
         if (!rider_bike[i]) continue;
         const dReal *p = dBodyGetPosition(bike_frame_body(rider_bike[i]));
@@ -165,7 +174,7 @@ int main(int argc, char **argv) {
     world_tick();
     tick_secs += now() - a;
   }
-  double secs = now() - t0;
+  double secs = now() - t0, cpu = clock_secs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
   printf("%d frames at %dx%d with %d robots in %.2f s: %.1f frames per second\n", drawn, W, H, robots, secs,
          secs > 0 ? drawn / secs : 0.0);
   printf("last frame: %d model triangles, %d billboards, %d ground fan vertices\n", (int)model_triangles_drawn,
@@ -173,6 +182,8 @@ int main(int argc, char **argv) {
   printf("world ticks took %.2f s of it, scene_draw %.2f s, buffer swaps %.2f s\n", tick_secs, draw_secs,
          swap_secs);
   double per = drawn > 0 ? 1.0 / drawn : 0.0;
+  printf("processor time a frame: %.1f ms in scene_draw's thread, %.1f ms in all threads\n", draw_cpu * per * 1e3,
+         cpu * per * 1e3);
   printf("bikes in view: %.1f a frame (%.1f within 16 ft, %.1f within 32, %.1f within 64, %.1f farther)\n",
          bikes_in_view * per, by_distance[0] * per, by_distance[1] * per, by_distance[2] * per, by_distance[3] * per);
   printf("peak resident memory: %.1f MB\n", peak_rss_kb() / 1024.0);

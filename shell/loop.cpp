@@ -50,11 +50,15 @@ static float wrap_pi(float a) {
 static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void loop_reset(void) {
-  // The cursor axes are opened by the start-up before the loop is reset.
+  // The cursor axes are opened by the start-up before the loop is reset, and its race
+  // set-up has already put the free camera over the watched bike: the loop keeps both.
   AxisHandle *cursor_axes[2] = {loop.axis_cursor_x, loop.axis_cursor_y};
+  float cam[3];
+  memcpy(cam, loop.free_cam.pos, sizeof cam);
   memset(&loop, 0, sizeof loop);
   loop.axis_cursor_x = cursor_axes[0];
   loop.axis_cursor_y = cursor_axes[1];
+  memcpy(loop.free_cam.pos, cam, sizeof cam);
   loop.orbit_distance = 10.0f;
   loop.orbit_height = 5.0f;
   for (int i = 0; i < 3; i++) loop.chase_center[i] = shell_opts.chase_center[i];

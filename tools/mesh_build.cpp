@@ -59,6 +59,14 @@ static void tri(MPart &p, uint32_t a, uint32_t b, uint32_t c) {
 
 static float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 
+float mb_segment_scale = 1.0f;
+
+int mb_segments(int n, int least) {
+  int k = (int)lroundf((float)n * mb_segment_scale);
+  if (k > n) k = n;
+  return k < least ? (n < least ? n : least) : k;
+}
+
 void mb_quad(MPart &p, V3 a, V3 b, V3 c, V3 d, UvRect uv) {
   V3 n = unit(cross(b - a, d - a));
   uint32_t i0 = add_vert(p, a, n, uv.u0, uv.t1), i1 = add_vert(p, b, n, uv.u1, uv.t1);
@@ -81,6 +89,7 @@ void mb_box(MPart &p, V3 c, V3 h, V3 ax, V3 ay, V3 az, UvRect uv) {
 
 void mb_tube(MPart &p, V3 a, V3 b, float rax, float ray, float rbx, float rby, V3 side, int segs,
              UvRect uv, bool caps) {
+  segs = mb_segments(segs, 3);
   V3 ax = b - a;
   float len = length(ax);
   if (!(len > 0)) return;
@@ -125,6 +134,7 @@ void mb_tube(MPart &p, V3 a, V3 b, float rax, float ray, float rbx, float rby, V
 }
 
 void mb_pipe(MPart &p, const std::vector<V3> &pts, float r, int segs, UvRect uv) {
+  segs = mb_segments(segs, 3);
   size_t n = pts.size();
   if (n < 2) return;
   // parallel-transported section frame
@@ -160,6 +170,8 @@ void mb_pipe(MPart &p, const std::vector<V3> &pts, float r, int segs, UvRect uv)
 }
 
 void mb_ellipsoid(MPart &p, V3 c, V3 r, V3 ax, V3 ay, V3 az, int segs, int rings, UvRect uv) {
+  segs = mb_segments(segs, 4);
+  rings = mb_segments(rings, 3);
   uint32_t base = (uint32_t)p.v.size();
   for (int j = 0; j <= rings; j++) {
     float th = kPi * j / rings;  // 0 at +y
@@ -181,6 +193,8 @@ void mb_ellipsoid(MPart &p, V3 c, V3 r, V3 ax, V3 ay, V3 az, int segs, int rings
 }
 
 void mb_torus_x(MPart &p, V3 c, float R, float r, float a0, float a1, int segs, int tsegs, UvRect uv) {
+  segs = mb_segments(segs, 6);
+  tsegs = mb_segments(tsegs, 2);
   uint32_t base = (uint32_t)p.v.size();
   for (int i = 0; i <= segs; i++) {
     float ph = 2 * kPi * i / segs;
@@ -201,6 +215,7 @@ void mb_torus_x(MPart &p, V3 c, float R, float r, float a0, float a1, int segs, 
 }
 
 void mb_disc_x(MPart &p, V3 c, float r0, float r1, bool plus, int segs, UvRect uv) {
+  segs = mb_segments(segs, 3);
   V3 n = v3(plus ? 1.0f : -1.0f, 0, 0);
   uint32_t base = (uint32_t)p.v.size();
   float cu = (uv.u0 + uv.u1) * 0.5f, ct = (uv.t0 + uv.t1) * 0.5f;

@@ -58,6 +58,12 @@ struct MMesh {
   MPart &part(float shininess, float r, float g, float b, float R = 0);
 };
 
+// Coarser copies of a mesh for its far levels: the round primitives use this share of
+// the segments (and rings) they are given, never fewer than a few. 1 while modelling
+// the full mesh.
+extern float mb_segment_scale;
+int mb_segments(int n, int least);
+
 // ---- primitives (each appends to the part) ----
 // Box with centre c, half sizes h along the unit axes ax, ay, az; each face gets the rect.
 void mb_box(MPart &p, V3 c, V3 h, V3 ax, V3 ay, V3 az, UvRect uv);

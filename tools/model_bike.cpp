@@ -279,7 +279,8 @@ MMesh swingarm_mesh(const BikeModel &m) {
 }
 
 // A wheel about its axle: knobby tyre, rim, spokes, hub, disc (front: left side;
-// rear: disc right, sprocket left). detail 0 is the far level.
+// rear: disc right, sprocket left). detail 1 is the full wheel, 2 a middle level with
+// every other row of knobs, 0 the far level without knobs and spokes.
 MMesh wheel_mesh(float outer, int front, int detail) {
   using namespace wheel_uv;
   MMesh mesh;
@@ -289,7 +290,7 @@ MMesh wheel_mesh(float outer, int front, int detail) {
   mb_torus_x(p, v3(0, 0, 0), Rt, rt, -2.4f, 2.4f, segs, detail ? 10 : 6, tyre());
   if (detail) {
     int rows = front ? 40 : 36;
-    for (int i = 0; i < rows; i++) {
+    for (int i = 0; i < rows; i += detail == 2 ? 2 : 1) {
       float ph = 2 * kPi * (i + 0.5f) / rows;
       V3 d = v3(0, cosf(ph), sinf(ph)), along = v3(0, -sinf(ph), cosf(ph));
       const float even[3] = {-0.62f, 0, 0.62f}, odd[4] = {-1.15f, -0.31f, 0.31f, 1.15f};
@@ -343,6 +344,29 @@ MMesh wheel_mesh(float outer, int front, int detail) {
   return mesh;
 }
 
+// "@stem.kq" -> "@stem_lod<n>.kq": the far level the model cache finds beside the mesh.
+std::string lod_name(const char *name, int n) {
+  std::string s = name;
+  size_t dot = s.rfind('.');
+  return s.substr(0, dot) + "_lod" + std::to_string(n) + s.substr(dot);
+}
+
+// The mesh, and coarser copies (fewer segments round every tube and ball) from 32 and
+// 128 ft on, where a bike is a hundred pixels long or less.
+template <class Make>
+void write_with_levels(PackCtx *ctx, const char *name, Make make, V3 origin) {
+  mb_write(ctx, name, make(), origin);
+  const struct {
+    int n;
+    float scale;
+  } levels[] = {{5, 0.5f}, {7, 0.25f}};
+  for (const auto &l : levels) {
+    mb_segment_scale = l.scale;
+    mb_write(ctx, lod_name(name, l.n).c_str(), make(), origin);
+  }
+  mb_segment_scale = 1.0f;
+}
+
 }  // namespace
 
 void pack_bike_meshes(PackCtx *ctx) {
@@ -355,10 +379,13 @@ void pack_bike_meshes(PackCtx *ctx) {
     for (int i = 0; i < ndone; i++) seen |= strcmp(done[i], frame_name) == 0;
     if (seen) continue;
     done[ndone++] = frame_name;
-    mb_write(ctx, frame_name, frame_mesh(m), pt(m.frame_pos));
-    mb_write(ctx, m.asset[BIKE_ASSET_FORK_UPPER_MESH], fork_upper_mesh(m), pt(m.fork_upper_pos));
-    mb_write(ctx, m.asset[BIKE_ASSET_FORK_LOWER_MESH], fork_lower_mesh(m), pt(m.fork_lower_pos));
-    mb_write(ctx, m.asset[BIKE_ASSET_SWINGARM_MESH], swingarm_mesh(m), pt(m.swingarm_pos));
+    write_with_levels(ctx, frame_name, [&] { return frame_mesh(m); }, pt(m.frame_pos));
+    write_with_levels(ctx, m.asset[BIKE_ASSET_FORK_UPPER_MESH], [&] { return fork_upper_mesh(m); },
+                      pt(m.fork_upper_pos));
+    write_with_levels(ctx, m.asset[BIKE_ASSET_FORK_LOWER_MESH], [&] { return fork_lower_mesh(m); },
+                      pt(m.fork_lower_pos));
+    write_with_levels(ctx, m.asset[BIKE_ASSET_SWINGARM_MESH], [&] { return swingarm_mesh(m); },
+                      pt(m.swingarm_pos));
     MMesh side, front;
     MPart &sp = side.part(8, 0.2f, 0.2f, 0.2f);
     for (int s = 0; s < 2; s++) plate_face(sp, side_plate(m, s), 0.04f);
@@ -371,7 +398,18 @@ void pack_bike_meshes(PackCtx *ctx) {
   float rear_outer = m.rear_rim_radius + m.rear_tube_radius;
   mb_write(ctx, m.asset[BIKE_ASSET_FRONT_WHEEL_MESH], wheel_mesh(front_outer, 1, 1), v3(0, 0, 0));
   mb_write(ctx, m.asset[BIKE_ASSET_REAR_WHEEL_MESH], wheel_mesh(rear_outer, 0, 1), v3(0, 0, 0));
-  // far levels: no knobs or spokes, from 64 ft on
-  mb_write(ctx, "@front_wheel_lod6.kq", wheel_mesh(front_outer, 1, 0), v3(0, 0, 0));
-  mb_write(ctx, "@rear_wheel_lod6.kq", wheel_mesh(rear_outer, 0, 0), v3(0, 0, 0));
+  // far levels: half the segments and knob rows from 32 ft on, no knobs or spokes from
+  // 64 ft, a quarter of the segments from 128 ft
+  const struct {
+    int n, detail;
+    float scale;
+  } levels[] = {{5, 2, 0.5f}, {6, 0, 1.0f}, {7, 0, 0.25f}};
+  for (const auto &l : levels) {
+    mb_segment_scale = l.scale;
+    mb_write(ctx, lod_name(m.asset[BIKE_ASSET_FRONT_WHEEL_MESH], l.n).c_str(),
+             wheel_mesh(front_outer, 1, l.detail), v3(0, 0, 0));
+    mb_write(ctx, lod_name(m.asset[BIKE_ASSET_REAR_WHEEL_MESH], l.n).c_str(),
+             wheel_mesh(rear_outer, 0, l.detail), v3(0, 0, 0));
+  }
+  mb_segment_scale = 1.0f;
 }

@@ -129,6 +129,11 @@ void pack_rider_meshes(PackCtx *ctx) {
   const Detail near = {12, 10, 6}, far = {6, 6, 4};
   const BikeModel &row = bike_models[0];
   mb_write(ctx, row.asset[BIKE_ASSET_RIDER_BODY_MESH], body(near, 1), v3(0, 0, 0));
+  // between the two: the near figure with two thirds of its segments, from 32 ft on
+  mb_segment_scale = 0.67f;
+  mb_write(ctx, "@rider_body_lod5.kq", body(near, 1), v3(0, 0, 0));
+  mb_write(ctx, "@rider_head_lod5.kq", helmet(1), v3(0, 0, 0));
+  mb_segment_scale = 1.0f;
   mb_write(ctx, "@rider_body_lod6.kq", body(far, 1), v3(0, 0, 0));
   mb_write(ctx, row.asset[BIKE_ASSET_FP_BODY_MESH], body(near, 0), v3(0, 0, 0));
   mb_write(ctx, row.asset[BIKE_ASSET_RIDER_PLATE_MESH], back_plate(), v3(0, 0, 0));

@@ -358,6 +358,18 @@ TEST_F(LoopRider, FreeCameraStaysAboveTheGround) {
   EXPECT_EQ(loop.free_cam.speed, 0.0f);
 }
 
+// Start-up's race places the free camera over the watched bike before the loop state
+// is set up; the loop keeps that place (and starts with no turn or speed).
+TEST_F(LoopRider, FreeCameraKeepsThePlaceOfTheStartUpRace) {
+  loop.free_cam.yaw = 1, loop.free_cam.speed = 30;
+  const float p[3] = {120, 15, 130};
+  shell_free_camera_place(p);
+  loop_reset();
+  for (int i = 0; i < 3; i++) EXPECT_EQ(loop.free_cam.pos[i], p[i]);
+  EXPECT_EQ(loop.free_cam.yaw, 0.0f);
+  EXPECT_EQ(loop.free_cam.speed, 0.0f);
+}
+
 TEST_F(LoopRider, OrbitControls) {
   rider_driver[0] = DRIVER_STATES;
   float ch[9] = {1, 1, 0, 0, 1, 0, 0, 0, 0};

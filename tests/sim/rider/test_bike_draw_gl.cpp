@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/texture/texture.h"
 #include "core/ui/text.h"
 #include "platform/wexo.h"
+#include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "sim/rider/rider.h"
 #include "sim/ride_harness.h"
@@ -298,6 +300,48 @@ TEST_F(BikeDrawGl, CullingKeepsThePicture) {
     }
   }
   b->crash_timer = 0;
+}
+
+// The coarser levels look like the full bike from the distances they are used at: few
+// pixels differ much between the full meshes and the level drawn there.
+TEST_F(BikeDrawGl, FarLevelsLookLikeTheFullBike) {
+  ride_flat_field(1.0f);
+  Bike *b = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->frame_mesh->next_lod, nullptr);
+  const dReal *c = dBodyGetPosition(b->body[BIKE_FRAME]);
+  float cx = (float)c[0], cy = (float)c[1], cz = (float)c[2];
+  const float scale = model_lod_scale, bias = model_lod_bias;
+  // distance, and the share of the bike's pixels allowed to differ (a small picture
+  // changes more with every silhouette pixel)
+  const struct {
+    float d, share;
+  } cases[] = {{40, 0.1f}, {80, 0.15f}, {150, 0.25f}};
+  for (const auto &k : cases) {
+    const float d = k.d;
+    const Shot s = {"", {cx + d * 0.8f, cy + d * 0.25f, cz - d * 0.55f}, {cx, cy + 0.9f, cz}, {0, 1, 0}};
+    std::vector<uint8_t> px[2];
+    int tris[2];
+    for (int full = 0; full < 2; full++) {
+      model_lod_scale = full ? 1e-6f : 1.0f;
+      model_lod_bias = 0;
+      camera(s);
+      model_triangles_drawn = 0;
+      bike_draw(b, 0, s.eye);
+      tris[full] = model_triangles_drawn;
+      px[full] = grab((std::string(full ? "bike_far_full_" : "bike_far_level_") + std::to_string((int)d) + ".png").c_str());
+    }
+    int bike = drawn_pixels(px[1]), differ = 0;
+    for (size_t i = 0; i + 2 < px[0].size(); i += 3) {
+      int m = 0;
+      for (int k = 0; k < 3; k++) m = std::max(m, abs(px[0][i + k] - px[1][i + k]));
+      differ += m > 48;
+    }
+    EXPECT_LT(tris[0], tris[1] / 2) << d;
+    EXPECT_GT(bike, 0);
+    EXPECT_LT(differ, bike * k.share) << d << " ft";
+  }
+  model_lod_scale = scale, model_lod_bias = bias;
 }
 
 // The number shows on the front plate: white digits on the dark plate.
