@@ -2,8 +2,8 @@
 # The statues of the starter track in the real game ("--track rabbithill", a one-robot
 # start-up race): the free camera over the grid looks ahead along the start straight
 # (banners, the crowd, trees), to both sides and back to the finish line (tuff block, the
-# finish figure and the flag poles), then the chase camera follows the robot to the first
-# turn (hay bales). The pictures go to <build>/statue_shots/ for a person to look at.
+# finish figure and the flag poles), watches the robot ride off down the straight, and the
+# chase camera follows it to the first turn. The pictures go to <build>/statue_shots/ for a person to look at.
 # The same views are taken a second time with the statue meshes replaced by broken files
 # in the home folder (which the game reads first): the statues must then be missing from
 # the pictures (so they were drawn before), and the game must run on without them.
@@ -71,15 +71,18 @@ views() {  # views <suffix>: the gate from the free camera, held still
 # ---- the pack's statues ----
 views ""
 key Pause
-key Tab  # back to the rider camera
-key Tab  # the chase camera
 for _ in $(seq 250); do
   grep -q "Starting gates drop at tick" "$log" 2>/dev/null && break
   sleep 0.1
 done
 grep -q "Starting gates drop at tick" "$log" || die "the gates never dropped"
-sleep 6  # the first turn with its hay bales is some 400 ft from the grid
-for t in 1 2 3 4; do
+# the robot rides off past the bales and banners of the start straight
+sleep 2
+aim "$ahead" -6; shot "race_off"
+key Tab  # back to the rider camera
+key Tab  # the chase camera
+sleep 3
+for t in 1 2 3; do
   shot "race$t"
   sleep 3.5
 done
@@ -87,21 +90,25 @@ stop
 grep -q "missing shape" "$log" && die "a statue's shape is missing"
 
 # ---- the same views with the statue meshes broken ----
+# from a fresh home folder again, as the first run started (it saved settings and lines)
+rm -rf "$home/Vorlane"
+mkdir -p "$home/Vorlane"
 for m in haybale tuffblock banner tree finishpole; do echo "not a model" >"$home/Vorlane/$m.kq"; done
 views "_without"
 stop
 
 # ---- checks ----
-for v in ahead left right behind race1 race2 race3 race4; do
+for v in ahead left right behind race_off race1 race2 race3; do
   [ -f "$out/game_$v.png" ] || die "$v missing"
 done
-for v in ahead left right behind; do
-  # the menus and console lines fade at the top: compare below them
-  convert "$out/game_$v.png" -crop 640x400+0+80 +repage "$home/a.png" || die "convert"
-  convert "$out/game_${v}_without.png" -crop 640x400+0+80 +repage "$home/b.png" || die "convert"
+for vn in ahead:1500 left:1500 right:1500 behind:200; do  # behind: the finish flags alone
+  v=${vn%:*}
+  # the console lines at the top and the watched bike at the bottom are left out
+  convert "$out/game_$v.png" -chop 0x80 -gravity south -chop 0x160 "$home/a.png" || die "convert"
+  convert "$out/game_${v}_without.png" -chop 0x80 -gravity south -chop 0x160 "$home/b.png" || die "convert"
   diff=$(compare -metric AE -fuzz 10% "$home/a.png" "$home/b.png" null: 2>&1 | cut -d' ' -f1)
   echo "$v: $diff pixels show statues"
-  [ "${diff%.*}" -ge 400 ] || die "$v: the statues make no difference ($diff pixels)"
+  [ "${diff%.*}" -ge "${vn#*:}" ] || die "$v: the statues make too little difference ($diff pixels)"
 done
 echo "pictures in $out"
 exit 0
