@@ -61,6 +61,8 @@ void world_tick(void);
 
 // Starts a race (line-up null = time trial).
 void race_start(const int *lineup, int play_demo, int record, int race_ticks, int laps, int skill);
+// One loading frame with its message while race set-up works (nothing without a window).
+void race_loading_frame(const char *message);
 // Puts the time-trial rider back in front of the lap line.
 void time_trial_restart(void);
 

@@ -31,7 +31,7 @@ const char *race_demo_file;
 int robot_order[ROBOT_RIDER_COUNT];
 static int next_robot;
 
-static void loading_frame(const char *message) {
+void race_loading_frame(const char *message) {
   WexoWindow *w = wexo_current_window();
   FrameInfo *f = w ? wexo_gl_begin_frame(w) : NULL;
   if (!f) return;
@@ -100,7 +100,7 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
 
   // 1-2.
   series_record_result();
-  loading_frame("Resetting...");
+  race_loading_frame("Resetting...");
 
   // 3. Robot order: from the previous race's last tick.
   for (int i = 0; i < ROBOT_RIDER_COUNT; i++) robot_order[i] = i;
@@ -115,7 +115,7 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
   next_robot = 0;
 
   // 4-5. Riding lines saved and emptied, demo streams closed.
-  loading_frame("Remembering lines...");
+  race_loading_frame("Remembering lines...");
   if (track_loaded()) {
     const char *file = lines_file_name(lines_skill);
     if (lines_skill != -1 && file) lines_save(file);
@@ -126,7 +126,7 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
   demo_play_close();
 
   // 6-7.
-  loading_frame("Cleaning up...");
+  race_loading_frame("Cleaning up...");
   free_riders();
   race_tick = 0;
   race_length_ticks = ticks;
@@ -213,7 +213,7 @@ void race_start(const int *kinds, int play, int record, int ticks, int laps, int
   lines_load(skill);
 
   // 16. The grid.
-  loading_frame("Loading bikes...");
+  race_loading_frame("Loading bikes...");
   int next_recorded = 0;
   for (int slot = 0; slot < RIDER_SLOTS; slot++) {
     int kind = lineup[slot];

@@ -414,7 +414,10 @@ int shell_startup(int argc, char **argv) {
   menu_screen = shell_opts.server[0] ? -1 : 0;
   window_width = cfg_xres;
   window_height = cfg_yres;
+  // race set-up put the free camera over the watched rider: the reset keeps it there
+  float free_cam_pos[3] = {loop.free_cam.pos[0], loop.free_cam.pos[1], loop.free_cam.pos[2]};
   loop_reset();
+  shell_free_camera_place(free_cam_pos);
   shell_trace("loop");
   return -1;
 }

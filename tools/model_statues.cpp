@@ -107,25 +107,58 @@ void banner(PackCtx *ctx) {
   }
 }
 
-// ---- tree: trunk, a few boughs, a crown of leafy blobs and leaf-cluster cards ----
+// ---- finish-line flag: a chequered flag on a pole ----
 
-// The crown's centre: the cards' normals lean out from it, so they shade as a volume.
+void finish_pole(PackCtx *ctx) {
+  using namespace finishpole_uv;
+  MMesh m;
+  MPart &cloth = m.part(6, 0.08f, 0.08f, 0.08f);
+  const UvRect uv = flag();
+  const int nx = 6;
+  const float x0 = 0.1f, x1 = 2.6f, y0 = 5.3f, y1 = 6.9f, gap = 0.01f;
+  for (int side = 0; side < 2; side++) {
+    float sg = side ? -1.0f : 1.0f;
+    uint32_t base = (uint32_t)cloth.v.size();
+    for (int i = 0; i <= nx; i++) {
+      float f = (float)i / nx, x = x0 + (x1 - x0) * f;
+      // the flag waves more towards its free end
+      float z = 0.16f * f * sinf(f * kPi * 2.2f), dz = 0.16f * (sinf(f * kPi * 2.2f) + f * kPi * 2.2f * cosf(f * kPi * 2.2f)) / (x1 - x0);
+      V3 n = unit(v3(-dz, 0, 1)) * sg;
+      float u = side ? uv.u1 - (uv.u1 - uv.u0) * f : uv.u0 + (uv.u1 - uv.u0) * f;
+      for (int j = 0; j < 2; j++) vert(cloth, v3(x, j ? y1 : y0 - 0.08f * f, z + sg * gap), n, u, j ? uv.t0 : uv.t1);
+    }
+    for (int i = 0; i < nx; i++) {
+      uint32_t a = base + 2 * i;
+      tri(cloth, a, a + 2, a + 3);
+      tri(cloth, a, a + 3, a + 1);
+    }
+  }
+  MPart &pole = m.part(30, 0.5f, 0.5f, 0.5f);
+  mb_tube(pole, v3(0, -0.6f, 0), v3(0, 7.1f, 0), 0.1f, 0.08f, 7, pole_uv(), false);
+  mb_ellipsoid(pole, v3(0, 7.2f, 0), v3(0.15f, 0.15f, 0.15f), 6, 4, knob());
+  mb_write(ctx, "@finishpole.kq", m, v3(0, 0, 0));
+}
+
+// ---- tree: trunk, a few boughs, a dark crown core and a cloud of leaf-cluster cards ----
+
+// The crown's centre: the cards' normals lean out from it, so the cloud shades as a volume.
 const V3 kCrown = {0, (float)TREE_CROWN_Y, 0};
 
-// An upright card through c, its face along normal nf (horizontal), w x h feet; the
-// back face too when two_sided.
-void tree_card(MPart &p, V3 c, V3 nf, float w, float h, UvRect uv, bool two_sided) {
+// A card of leaves at c, its face along nf, s feet square (the back face too when
+// two_sided); normals bent out from the crown's centre.
+void tree_card(MPart &p, V3 c, V3 nf, float s, UvRect uv, bool two_sided) {
   V3 right = unit(cross(v3(0, 1, 0), nf));
+  if (length(cross(v3(0, 1, 0), nf)) < 1e-3f) right = v3(1, 0, 0);
+  V3 up = unit(cross(nf, right));
   for (int side = 0; side < (two_sided ? 2 : 1); side++) {
     V3 n = side ? nf * -1 : nf;
     V3 r = side ? right * -1 : right;
     uint32_t idx[4];
-    const float corner[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
+    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (int k = 0; k < 4; k++) {
-      V3 pos = c + r * (corner[k][0] * w * 0.5f) + v3(0, corner[k][1] * h - h * 0.5f, 0);
-      V3 sn = unit(n * 0.7f + unit(pos - kCrown) * 0.6f);
-      float u = corner[k][0] < 0 ? uv.u0 : uv.u1;
-      idx[k] = vert(p, pos, sn, u, corner[k][1] > 0 ? uv.t0 : uv.t1);
+      V3 pos = c + r * (corner[k][0] * s * 0.5f) + up * (corner[k][1] * s * 0.5f);
+      V3 sn = unit(unit(pos - kCrown) * 0.8f + n * 0.45f);
+      idx[k] = vert(p, pos, sn, corner[k][0] < 0 ? uv.u0 : uv.u1, corner[k][1] > 0 ? uv.t0 : uv.t1);
     }
     tri(p, idx[0], idx[1], idx[2]);
     tri(p, idx[0], idx[2], idx[3]);
@@ -137,37 +170,28 @@ void tree(PackCtx *ctx) {
   for (int far = 0; far < 2; far++) {
     MMesh m;
     MPart &wood = m.part(2, 0.03f, 0.03f, 0.03f);
-    mb_tube(wood, v3(0, -0.6f, 0), v3(0.15f, 13.0f, -0.1f), 0.62f, 0.28f, far ? 5 : 8, bark(), false);
+    mb_tube(wood, v3(0, -0.6f, 0), v3(0.15f, 14.0f, -0.1f), 0.62f, 0.26f, far ? 5 : 8, bark(), false);
     if (!far) {
       // boughs reaching into the crown
-      const float boughs[3][3] = {{2.8f, 15.0f, 1.2f}, {-2.6f, 14.0f, -1.5f}, {0.4f, 16.5f, -2.8f}};
+      const float boughs[3][3] = {{3.4f, 16.0f, 1.4f}, {-3.2f, 15.0f, -1.6f}, {0.5f, 17.5f, -3.2f}};
       const float from[3] = {9.5f, 8.8f, 10.5f};
       for (int b = 0; b < 3; b++)
         mb_tube(wood, v3(0.08f, from[b], -0.05f), v3(boughs[b][0], boughs[b][1], boughs[b][2]), 0.24f, 0.1f,
                 5, bark(), false);
     }
     MPart &leaves = m.part(3, 0.05f, 0.06f, 0.04f);
-    struct Blob {
-      float x, y, z, rx, ry, rz;
-    };
-    // the blobs are the crown's dense core; the cards' leaves reach past them
-    const Blob near_blobs[4] = {{0, 16.2f, 0, 4.8f, 4.0f, 4.6f},
-                                {-2.6f, 18.8f, 0.8f, 3.4f, 3.0f, 3.3f},
-                                {2.7f, 19.4f, -0.6f, 3.2f, 3.0f, 3.2f},
-                                {0.2f, 21.6f, 0.3f, 2.8f, 2.6f, 2.8f}};
-    const Blob far_blobs[2] = {{0, 16.6f, 0, 5.0f, 4.2f, 4.8f}, {0.1f, 20.2f, 0.2f, 3.4f, 3.2f, 3.4f}};
-    const Blob *blobs = far ? far_blobs : near_blobs;
-    for (int b = 0; b < (far ? 2 : 4); b++)
-      mb_ellipsoid(leaves, v3(blobs[b].x, blobs[b].y, blobs[b].z), v3(blobs[b].rx, blobs[b].ry, blobs[b].rz),
-                   far ? 6 : 9, far ? 4 : 6, crown());
-    // the cards: one turned to the eye (the statue faces the camera from afar), two
-    // crossing it; their cut-out edges give the crown a leafy outline
-    tree_card(leaves, v3(0, 17.4f, 1.0f), v3(0, 0, 1), 21.0f, 20.0f, card_a(), !far);
-    if (!far) {
-      for (int s = -1; s <= 1; s += 2) {
-        float a = s * 1.05f;
-        tree_card(leaves, v3(0, 17.8f, 0), v3(sinf(a), 0, cosf(a)), 19.0f, 18.0f, card_b(), true);
-      }
+    // the core: shaded leaves that fill the gaps between the cards
+    mb_ellipsoid(leaves, kCrown + v3(0, 0.4f, 0), v3(4.6f, 4.4f, 4.4f), far ? 6 : 9, far ? 4 : 6, crown());
+    // the cards lie on a shell round the core, all turned mostly to the front: the tree
+    // turns to face the eye from afar, so they are seen nearly face on from every side
+    const int cards = far ? 8 : 13;
+    for (int i = 0; i < cards; i++) {
+      float t = (i + 0.5f) / cards;
+      float y = 1 - 2 * t, rr = sqrtf(1 - y * y), a = i * 2.3999632f;
+      V3 d = v3(rr * cosf(a), y, rr * sinf(a));
+      V3 c = kCrown + v3(d.x * 5.0f, d.y * 4.2f + 0.6f, d.z * 4.2f);
+      V3 nf = unit(v3(d.x * 0.6f, d.y * 0.3f, 1.0f));
+      tree_card(leaves, c, nf, far ? 9.5f : 8.5f, i % 2 ? card_b() : card_a(), !far);
     }
     mb_write(ctx, far ? "@tree_lod6.kq" : "@tree.kq", m, v3(0, 0, 0));
   }
@@ -180,4 +204,5 @@ void pack_statue_meshes(PackCtx *ctx) {
   tuff_block(ctx);
   banner(ctx);
   tree(ctx);
+  finish_pole(ctx);
 }

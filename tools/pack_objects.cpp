@@ -5,6 +5,7 @@
 // loose files in the data folder's root). Meshes and textures are found by name:
 //   statues   @haybale.kq @haybale.png   @tuffblock.kq @tuffblock.png
 //             @banner.kq @banner.png     @tree.kq @tree.png
+//             @finishpole.kq @finishpole.png (the chequered flags beside the finish line)
 //   billboards @crowd.png @sign-a.png @sign-b.png (some signs tinted "#rrggbb#")
 //   flaggers  @starter0.png .. @starter4.png, @finishflag0.png .. @finishflag3.png,
 //             @flagger_calm.png @flagger_warn.png
@@ -47,7 +48,7 @@ std::string spheres(const std::vector<std::vector<double>> &s) {
 }
 
 void write_shapes(PackCtx *ctx) {
-  std::vector<std::vector<double>> bale, block, banner, tree;
+  std::vector<std::vector<double>> bale, block, banner, tree, pole;
   // a rectangular bale 4 ft x 2 ft x 1.6 ft, soft
   for (int i = 0; i < 4; i++)
     for (int k = 0; k < 2; k++) bale.push_back({-1.5 + i * 1.0, 0.8, -0.5 + k * 1.0, 0.8, 0.8, 12000, 1500});
@@ -63,6 +64,9 @@ void write_shapes(PackCtx *ctx) {
   pack_write_text(ctx, "tuffblock.shp", spheres(block).c_str());
   pack_write_text(ctx, "banner.shp", spheres(banner).c_str());
   pack_write_text(ctx, "tree.shp", spheres(tree).c_str());
+  // a flag pole, as high as a bike reaches
+  for (int j = 0; j < 3; j++) pole.push_back({0.0, 0.3 + j * 0.6, 0.0, 0.15, 0.6, 30000, 2000});
+  pack_write_text(ctx, "finishpole.shp", spheres(pole).c_str());
 }
 
 struct Line {
@@ -131,7 +135,8 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
     }
   }
 
-  // start straight: a tuff block and banners beside the pad, a crowd behind them
+  // start straight: a tuff block, banners with hay bales before them beside the pad, a crowd
+  // behind them
   const TrackLinePoint &s0 = l.at(0);
   l.frame(0, &tx, &tz, &nx, &nz);
   double pad = s0.half_width;
@@ -145,6 +150,14 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
         // a yaw below -2 pi keeps the posts plumb on a slope
         statues += f3(x, 0, z) + " " + num(heading(atan2(-tx, -tz) + M_PI / 2) - 4.0 * M_PI) +
                    " @banner.kq @banner.png @banner.shp\n";
+      // a pair of hay bales end to end between the banner and the track
+      for (int e = -1; e <= 1; e += 2) {
+        double bx = l.at(k).x + side * nx * (off - 6.0) + tx * e * 2.2;
+        double bz = l.at(k).z + side * nz * (off - 6.0) + tz * e * 2.2;
+        if (clear_of_track(l, bx, bz, 6.0))
+          statues += f3(bx, 0, bz) + " " + num(heading(atan2(-tx, -tz) + M_PI / 2)) +
+                     " @haybale.kq @haybale.png @haybale.shp\n";
+      }
       double cx = l.at(k).x + side * nx * (off + 14.0), cz = l.at(k).z + side * nz * (off + 14.0);
       if (clear_of_track(l, cx, cz, 14.0)) billboards += f3(cx, 0, cz) + " 7.000000 2.000000 @crowd.png\n";
     }
@@ -193,6 +206,13 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
     double off = l.at(fin).half_width + 6.0;
     flaggers += f3(l.at(fin).x - nx * off, 0, l.at(fin).z - nz * off) + " 6.000000 0.800000\n";
     flaggers += "@finishflag0.png @finishflag1.png @finishflag2.png @finishflag3.png\n";
+    // a chequered flag on a pole each side of the finish line, flying away from the track
+    for (int side = -1; side <= 1; side += 2) {
+      double o = l.at(fin).half_width + 3.5;
+      double x = l.at(fin).x + side * nx * o, z = l.at(fin).z + side * nz * o;
+      double yaw = atan2(-side * nz, side * nx) - 4.0 * M_PI;  // upright
+      statues += f3(x, 0, z) + " " + num(yaw) + " @finishpole.kq @finishpole.png @finishpole.shp\n";
+    }
   }
   int gates = (int)(l.length / 130.0);
   double gap = l.length / gates;

@@ -1,4 +1,5 @@
-// The track statues of the starter pack: hay bale, tuff block, banner and tree, their
+// The track statues of the starter pack: hay bale, tuff block, banner, tree and the
+// finish line's flag pole, their
 // texture atlases (cells the meshes point at) and the writers (model_statues.cpp,
 // statue_textures.cpp). Sizes follow the ".shp" shapes of pack_objects.cpp: each
 // model stands on its origin at ground level with its length along x.
@@ -66,12 +67,19 @@ inline std::vector<std::pair<float, float>> section() {
 }
 }  // namespace haybale_size
 
+// Finish-line flag atlas, 256 x 256: the chequered cloth, the pole, its knob.
+namespace finishpole_uv {
+inline UvRect flag() { return uv_cell(0, 0, 2, 2, 1); }
+inline UvRect pole_uv() { return uv_cell(0, 1, 2); }
+inline UvRect knob() { return uv_cell(1, 1, 2); }
+}  // namespace finishpole_uv
+
 // Crown of the tree: centre height and radius (the cards and the shading use them).
 enum { TREE_CROWN_Y = 17 };
 
 // The statue meshes, with far levels of the banner and the tree (model_statues.cpp).
 void pack_statue_meshes(PackCtx *ctx);
-// haybale.png, tuffblock.png, banner.png, tree.png (statue_textures.cpp).
+// haybale.png, tuffblock.png, banner.png, tree.png, finishpole.png (statue_textures.cpp).
 void pack_statue_textures(PackCtx *ctx);
 
 #endif

@@ -1,6 +1,6 @@
 // Painted atlases of the track statues: straw for the hay bale, foam with a stripe for
 // the tuff block, the printed banner cloth and its posts, and the tree's bark, crown and
-// leaf-cluster cards (cut out in alpha; their far mip levels keep the leaves' outline).
+// leaf-cluster cards (cut out in alpha).
 #include <math.h>
 #include <stdint.h>
 
@@ -251,17 +251,17 @@ Rgb leaf(int x, int y, float light, int seed) {
   return c;
 }
 
-// A card of leaf clusters in the cell at (x0, y0), size S: a crown outline made of lobes,
-// frayed by noise, with gaps between the clusters; alpha is all or nothing.
+// A card of one leaf cluster in the cell at (x0, y0), size S: a clump made of lobes with
+// frayed, leafy edges and few holes inside; alpha is all or nothing.
 void paint_card(Image &im, int x0, int y0, int S, int seed) {
   struct Lobe {
     float x, y, r;
   };
-  std::vector<Lobe> lobes = {{0.5f, 0.5f, 0.3f}};
-  for (int i = 0; i < 11; i++) {
-    float a = i * 2.3999632f + hash2(i, 1, seed) * 0.5f;
-    float d = 0.16f + 0.1f * hash2(i, 2, seed);
-    lobes.push_back({0.5f + d * cosf(a), 0.47f + d * 0.9f * sinf(a), 0.12f + 0.07f * hash2(i, 3, seed)});
+  std::vector<Lobe> lobes = {{0.5f, 0.52f, 0.26f}};
+  for (int i = 0; i < 8; i++) {
+    float a = i * 0.785398f + (hash2(i, 1, seed) - 0.5f) * 0.6f;
+    float d = 0.15f + 0.06f * hash2(i, 2, seed);
+    lobes.push_back({0.5f + d * cosf(a), 0.52f + d * sinf(a), 0.13f + 0.06f * hash2(i, 3, seed)});
   }
   const int M = 6;  // clear margin: no colour bleeds into the next cell at far mip levels
   for (int y = 0; y < S; y++)
@@ -269,13 +269,15 @@ void paint_card(Image &im, int x0, int y0, int S, int seed) {
       float u = (x + 0.5f) / S, v = (y + 0.5f) / S;
       float inside = -1;
       for (const Lobe &l : lobes) inside = fmaxf(inside, 1 - hypotf(u - l.x, v - l.y) / l.r);
-      float fray = fbm(u * 22, v * 22, seed + 7, 3) - 0.5f;
-      float leafy = fbm(u * 40, v * 40, seed + 8, 2);
-      float cover = inside + fray * 0.5f;
-      bool solid = cover > 0.05f && (cover > 0.35f || leafy > 0.38f) && leafy > 0.22f;
+      // leaves: small cells of noise; the fringe keeps only the strongest of them
+      float leaves = fbm(u * 34, v * 34, seed + 8, 2);
+      float fray = fbm(u * 12, v * 12, seed + 7, 2) - 0.5f;
+      float cover = inside + fray * 0.35f;
+      bool solid = cover > 0.28f ? leaves > 0.2f : cover > -0.05f && leaves > 0.58f - cover;
       if (x < M || y < M || x >= S - M || y >= S - M) solid = false;
-      float light = 0.5f + 0.5f * ((0.5f - u) * 0.8f + (0.5f - v) * 1.2f);
-      Rgb c = leaf(x0 + x, y0 + y, light * (0.6f + 0.4f * fminf(cover * 2, 1.0f)), seed + 11);
+      // a little darker underneath and deep inside the cluster
+      float light = 0.62f + 0.3f * (0.5f - v) + 0.35f * (leaves - 0.5f) - 0.1f * fmaxf(inside, 0);
+      Rgb c = leaf(x0 + x, y0 + y, light, seed + 11);
       // the hidden texels carry the mean leaf colour, so filtering at the outline stays green
       im.set(x0 + x, y0 + y, solid ? c : kLeafMid, solid ? 1.0f : 0.0f);
     }
@@ -295,16 +297,42 @@ void paint_tree(PackCtx *ctx) {
     c = mix(c, rgb(0.3f, 0.36f, 0.18f), smoothstep(0.72f, 0.85f, fbm(u * 6, v * 6, 63, 2, 6)) * 0.5f);  // moss
     im.set(x, y, c);
   });
-  // the crown's blobs: dense leaves, lighter on top, shadowed underneath; u wraps round
+  // the crown's core, seen through the gaps between the cards: leaves in shade, a little
+  // lighter towards the top; u wraps round it
   fill_rect(S, S, 2 * S, 2 * S, [&](float u, float v, int x, int y) {
-    float clump = fbm(u * 16, v * 10, 71, 3, 16);
-    float light = 1.05f - v * 1.1f + (clump - 0.5f) * 0.9f;
-    Rgb c = light < 0.5f ? mix(kLeafDark, kLeafMid, light * 2) : mix(kLeafMid, kLeafLight, (light - 0.5f) * 2);
-    c = scale(c, 0.9f + 0.2f * hash2(x, y, 72));
+    float clump = fbm(u * 24, v * 14, 71, 3, 24);
+    float light = 0.45f - v * 0.3f + (clump - 0.5f) * 0.8f + (hash2(x, y, 72) - 0.5f) * 0.25f;
+    Rgb c = mix(scale(kLeafDark, 0.6f), kLeafMid, light);
     im.set(x, y, c);
   });
-  // far mip levels take each block's largest alpha: the crown keeps its outline at distance
-  pack_write_png(ctx, "tree.png", im.px.data(), 2 * S, 2 * S, 4, "[mip_max_alpha]");
+  pack_write_png(ctx, "tree.png", im.px.data(), 2 * S, 2 * S, 4, nullptr);
+}
+
+// ---- finish-line flag ----
+
+void paint_finishpole(PackCtx *ctx) {
+  Image im = image(256, 256, 3);
+  // the flag: 6 x 4 squares on 2.5 x 1.6 ft, a white hem at the pole, slack folds
+  fill_rect(0, 0, 256, 128, [&](float u, float v, int x, int y) {
+    Rgb c;
+    if (u < 0.05f) {
+      c = rgb(0.92f, 0.92f, 0.9f);
+    } else {
+      int i = (int)((u - 0.05f) / 0.95f * 6), j = (int)(v * 4);
+      c = (i + j) % 2 ? rgb(0.05f, 0.05f, 0.06f) : rgb(0.96f, 0.96f, 0.94f);
+    }
+    float fold = 0.9f + 0.1f * sinf(u * 3.14159f * 5 + 1.0f);
+    im.set(x, y, scale(c, fold * (0.97f + 0.05f * hash2(x, y, 81))));
+  });
+  // the pole: white paint, shaded round; the knob: gilt
+  fill_rect(0, 128, 128, 256, [&](float u, float, int x, int y) {
+    im.set(x, y, scale(rgb(0.92f, 0.92f, 0.9f), (0.75f + 0.25f * cosf((u - 0.3f) * 6.2831853f)) *
+                                                    (0.97f + 0.04f * hash2(x, y, 82))));
+  });
+  fill_rect(128, 128, 256, 256, [&](float, float v, int x, int y) {
+    im.set(x, y, scale(rgb(0.85f, 0.66f, 0.2f), 1.1f - 0.4f * v));
+  });
+  pack_write_png(ctx, "finishpole.png", im.px.data(), 256, 256, 3, nullptr);
 }
 
 }  // namespace
@@ -314,4 +342,5 @@ void pack_statue_textures(PackCtx *ctx) {
   paint_tuffblock(ctx);
   paint_banner(ctx);
   paint_tree(ctx);
+  paint_finishpole(ctx);
 }

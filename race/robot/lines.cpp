@@ -264,6 +264,7 @@ int lines_load(int skill) {
       if (!read) lines_clear();
     }
   }
+  race_loading_frame("Analyzing lines...");
   lines_prune();
   line_picks_compute();
   for (int r = 0; r < rows; r++)

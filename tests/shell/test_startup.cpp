@@ -13,9 +13,11 @@
 #include "core/files/files_local.h"
 #include "platform/wexo.h"
 #include "platform/wexo_test.h"
+#include "race/race.h"
 #include "shell/config.h"
 #include "shell/loop_local.h"
 #include "shell/shell.h"
+#include "sim/bike/bike.h"
 
 namespace {
 
@@ -43,6 +45,12 @@ TEST(Startup, RunsInOrderAndSavesTheCommandLineWidth) {
   if (rc == 1 && trace.find("window") != std::string::npos && trace.find("audio") == std::string::npos)
     GTEST_SKIP() << "no display for the window";
   ASSERT_EQ(rc, -1) << trace;
+  // the start-up race leaves the free camera over the watched rider, not at the origin
+  ASSERT_TRUE(watched_slot >= 0 && rider_bike[watched_slot]);
+  const dReal *at_rider = dBodyGetPosition(bike_frame_body(rider_bike[watched_slot]));
+  EXPECT_NEAR(loop.free_cam.pos[0], at_rider[0], 1e-3);
+  EXPECT_NEAR(loop.free_cam.pos[1], at_rider[1] + 5.0, 1e-3);
+  EXPECT_NEAR(loop.free_cam.pos[2], at_rider[2], 1e-3);
   quit_requested = 1;
   main_loop(shell_window());
   EXPECT_EQ(shell_shutdown(), 0);

@@ -102,7 +102,7 @@ TEST(StatueAssets, EveryStatueOfTheStarterTracksLoadsFromThePack) {
       kinds.insert(n.model);
     }
   }
-  for (const char *k : {"@haybale.kq", "@tuffblock.kq", "@banner.kq", "@tree.kq"})
+  for (const char *k : {"@haybale.kq", "@tuffblock.kq", "@banner.kq", "@tree.kq", "@finishpole.kq"})
     EXPECT_EQ(kinds.count(k), 1u) << k << " stands on no starter track";
 }
 
@@ -119,6 +119,7 @@ TEST(StatueAssets, ModelsMatchTheirShapesAndStayLight) {
       {"@tuffblock.kq", "@tuffblock.shp", false},
       {"@banner.kq", "@banner.shp", true},
       {"@tree.kq", "@tree.shp", true},
+      {"@finishpole.kq", "@finishpole.shp", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.model);

@@ -178,7 +178,6 @@ TEST_F(StatuesGl, DrawnTexturedAndLitMissingOnesLeftOut) {
   statues_draw(eye);
   std::vector<unsigned char> back = win.read();
   save(win, back, "statues_back_lit.png");
-  gl_has_fragment_shader = frag;
 
   Rgb bale = at(win, lit, 493, 0.9f, 507.1f), block = at(win, lit, 504, 1.2f, 507.0f);
   Rgb tree = at(win, lit, 515, 17, 462), missing = at(win, lit, 497, 0.8f, 511.1f);
@@ -191,6 +190,28 @@ TEST_F(StatuesGl, DrawnTexturedAndLitMissingOnesLeftOut) {
   Rgb bale_back = at(win, back, 493, 0.9f, 507.1f), block_back = at(win, back, 504, 1.2f, 507.0f);
   EXPECT_GT(bale.r + bale.g, bale_back.r + bale_back.g + 120);
   EXPECT_GT(block.b, block_back.b + 60);
+
+  // closer views for a person to look at; the banner's cloth reads from behind as well
+  struct View {
+    const char *name;
+    float eye[3], centre[3];
+  } views[] = {
+      {"tree.png", {515, 9, 494}, {515, 14, 462}},
+      {"tree_crown.png", {515, 17, 481}, {515, 17, 462}},
+      {"bale_block.png", {500, 3.5f, 515}, {498.5f, 1, 505}},
+      {"banner_behind.png", {501, 3.5f, 482}, {499, 2, 494}},
+  };
+  std::vector<unsigned char> behind;
+  for (const View &v : views) {
+    look(win, v.eye, v.centre, front_sun);
+    statues_draw(eye);
+    std::vector<unsigned char> px = win.read();
+    save(win, px, v.name);
+    if (strcmp(v.name, "banner_behind.png") == 0) behind = px;  // the last view: at() uses its camera
+  }
+  Rgb print = at(win, behind, 499, 2.65f, 494);  // above the lettering
+  EXPECT_TRUE(print.b > print.r + 20 && print.b > print.g + 15) << "navy print: " << print.r << " " << print.g << " " << print.b;
+  gl_has_fragment_shader = frag;
 }
 
 TEST_F(StatuesGl, TreeFacesTheEyeFromAfarAndKeepsItsTurnUpClose) {
