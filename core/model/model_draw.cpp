@@ -131,11 +131,11 @@ void model_draw_part(const Model *p) {
     glCallList(p->display_list);
     if (culled) glDisable(GL_CULL_FACE);
     glCallList(p->display_list + 1);
-  }
-  else if (no_vertex_arrays)
+  } else if (no_vertex_arrays) {
     model_draw_immediate(p);
-  else
+  } else {
     model_draw_arrays(p);
+  }
 }
 
 void model_draw_wire(const Model *p) {
