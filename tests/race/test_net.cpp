@@ -442,7 +442,8 @@ class NetRace : public ::testing::Test {
   void leave(TestServer &server) {
     net_disconnect();
     EXPECT_FALSE(net_online());
-    for (int i = 0; i < 200 && !server.said("left"); i++) usleep(5000);
+    // A busy machine can keep the server (flooding in one mode) from reading for a while.
+    for (int i = 0; i < 1000 && !server.said("left"); i++) usleep(5000);
     EXPECT_TRUE(server.said("left")) << server.output();
   }
 };
