@@ -90,6 +90,9 @@ stop
 grep -q "missing shape" "$log" && die "a statue's shape is missing"
 
 # ---- the same views with the statue meshes broken ----
+# from a fresh home folder again, as the first run started (it saved settings and lines)
+rm -rf "$home/Vorlane"
+mkdir -p "$home/Vorlane"
 for m in haybale tuffblock banner tree finishpole; do echo "not a model" >"$home/Vorlane/$m.kq"; done
 views "_without"
 stop
@@ -98,13 +101,14 @@ stop
 for v in ahead left right behind race_off race1 race2 race3; do
   [ -f "$out/game_$v.png" ] || die "$v missing"
 done
-for v in ahead left right behind; do
-  # the menus and console lines fade at the top: compare below them
-  convert "$out/game_$v.png" -crop 640x400+0+80 +repage "$home/a.png" || die "convert"
-  convert "$out/game_${v}_without.png" -crop 640x400+0+80 +repage "$home/b.png" || die "convert"
+for vn in ahead:1500 left:1500 right:1500 behind:200; do  # behind: the finish flags alone
+  v=${vn%:*}
+  # the console lines at the top and the watched bike at the bottom are left out
+  convert "$out/game_$v.png" -chop 0x80 -gravity south -chop 0x160 "$home/a.png" || die "convert"
+  convert "$out/game_${v}_without.png" -chop 0x80 -gravity south -chop 0x160 "$home/b.png" || die "convert"
   diff=$(compare -metric AE -fuzz 10% "$home/a.png" "$home/b.png" null: 2>&1 | cut -d' ' -f1)
   echo "$v: $diff pixels show statues"
-  [ "${diff%.*}" -ge 400 ] || die "$v: the statues make no difference ($diff pixels)"
+  [ "${diff%.*}" -ge "${vn#*:}" ] || die "$v: the statues make too little difference ($diff pixels)"
 done
 echo "pictures in $out"
 exit 0
