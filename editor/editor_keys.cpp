@@ -48,7 +48,6 @@ void editor_panel_input(int code) {
     case ED_ITEM_SAVE:
       if (ui_button_activated(&ed_save_button, code)) {
         editor_save();
-        editor_set_status("Saved!");
       }
       break;
     case ED_ITEM_ZOOM: ui_slider_input(&ed_zoom, code); break;
@@ -119,8 +118,8 @@ static int map_key(int code, int pressed) {
       ed_strength.value = v < (float)ed_strength.min ? ed_strength.min : (double)v;
       return 1;
     }
-    case 's': editor_save(); editor_set_status("Saved!"); return 1;
-    case 'p': editor_pov_export(); editor_set_status("Pov!"); return 1;
+    case 's': editor_save(); return 1;
+    case 'p': editor_pov_export(); return 1;
     case 'u': editor_commit(); return 1;
     case 8: editor_undo(); return 1;
     case 'f': editor_gradient_flatten(); return 1;

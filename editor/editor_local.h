@@ -211,10 +211,18 @@ void editor_decal_erase(float radius);
 void editor_gate_handle(int gate, float *x, float *z);
 void editor_statue_handle(int statue, float *x, float *z);
 void editor_decal_handle(int decal, float *x, float *z);
-// Saves the track files and "edinfo".
+// Saves the track files and "edinfo", all or none; status "Saved!" or "Save failed!".
 void editor_save(void);
-// Writes "track.pov".
+// The save behind editor_save: 1 when every file was written and renamed into
+// the track folder of the home folder (else the first data folder that takes files).
+int editor_save_track(void);
+// Writes "track.pov" beside the saved files; status "Pov!" or "Pov failed!".
 void editor_pov_export(void);
+// The export behind editor_pov_export; 1 on success.
+int editor_pov_export_track(void);
+// editor_init: the height range the loaded ground came with, which the export
+// uses until the first save.
+void editor_save_loaded(const Terrain *t);
 
 // ---- drawing (editor_draw.cpp: GL; editor_draw_geom.cpp: the shapes as numbers) ----
 enum { ED_RING_VERTICES = 130 };  // 65 pairs: inner, outer

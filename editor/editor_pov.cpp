@@ -108,6 +108,7 @@ int editor_pov_write(Stream *s, const Terrain *t, float lo, float hi) {
   const Billboard *bb = (const Billboard *)track_billboards.data;
   for (int i = 0; i < track_billboards.count; i++) {
     const char *tex = bb[i].texture ? tex_name_of(bb[i].texture) : nullptr;
+    if (!tex) tex = bb[i].texture_name;  // kept when the image did not load
     if (!tex || !*tex) continue;
     put(fs_puts(s, "object {\n\t"));
     editor_pov_ident(s, tex);

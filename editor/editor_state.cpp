@@ -162,6 +162,7 @@ void editor_init(WexoWindow *window, Terrain *t) {
   editor_commit();
   editor_tile_slider_reset(t);
   editor_edinfo_load();
+  editor_save_loaded(t);
   editor_set_status("OK");
 }
 

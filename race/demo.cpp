@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/files/files.h"
+#include "core/util/console.h"
 #include "core/util/util.h"
 #include "platform/wexo.h"
 #include "race/net/net.h"
@@ -87,7 +88,13 @@ std::string field(const char *s) {
 void remember_name_if_set(void) {
   if (!demo_name[0]) return;
   std::string to = std::string("@demos/") + demo_name;
-  if (!fs_rename(kDefaultDemo, to.c_str())) wexo_log("Could not move the demo to '%s'\n", to.c_str());
+  // A name already taken is refused: the recording stays as the default demo, and the
+  // player is told so before the next recording overwrites it.
+  if (!fs_rename(kDefaultDemo, to.c_str())) {
+    char msg[1100];
+    snprintf(msg, sizeof msg, "Can't move the demo to %.1000s", to.c_str() + 1);
+    con_print(msg);
+  }
   demo_name[0] = 0;
 }
 

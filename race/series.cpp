@@ -248,6 +248,13 @@ void series_record_result(void) {
   standings_write(s);
 }
 
+void series_reset_points(Series *s) {
+  if (!s) return;
+  s->completed = 0;
+  series_overall_compute(s);
+  standings_write(s);
+}
+
 static int installed_track(const char *folder) {
   for (int i = 0; i < track_list.count; i++)
     if (strcmp(track_list.names[i], folder) == 0) return i;

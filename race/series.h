@@ -50,6 +50,9 @@ void series_load_all(void);
 // Records the running event's result from the standings, when it is the next event
 // of its series; always clears the running series.
 void series_record_result(void);
+// "Reset Points": no event completed, and the standings file rewritten empty so the
+// reset holds after a restart.
+void series_reset_points(Series *s);
 
 // Parses one series file (file_name is its data name, for the standings file name);
 // track_index maps a folder name to the installed-track index or -1. 1 and a filled

@@ -67,3 +67,12 @@ int hud_lapping(int c, int d, int e, int watched_last_tick, int other_last_tick,
   *seconds = (other_last_tick - t0) / 128.0f;
   return 1;
 }
+
+int hud_gap_ticks(const void *a, int a_gates, const void *b, int b_gates,
+                  int (*tick_at)(const void *rider, int gate)) {
+  int gate = (a_gates < b_gates ? a_gates : b_gates) - 1;
+  if (gate < 0) return 0;
+  int ta = tick_at(a, gate), tb = tick_at(b, gate);
+  if (ta < 1 || tb < 1) return 0;
+  return ta - tb;
+}

@@ -34,5 +34,10 @@ void hud_ping_text(char *buffer, int size, int ping_ticks, int offset_ticks);
 // seconds T1 - T0 when the other rider is about to lap the watched one.
 int hud_lapping(int c, int d, int e, int watched_last_tick, int other_last_tick,
                 int (*watched_tick_at)(const void *ctx, int gate), const void *ctx, float *seconds);
+// Gap in ticks from rider b to rider a (a's tick minus b's) at the last gate both have
+// passed: their last gates when they have passed as many, else gate min(gates) - 1; 0
+// when either has no tick there. tick_at reads a rider's tick at a gate.
+int hud_gap_ticks(const void *a, int a_gates, const void *b, int b_gates,
+                  int (*tick_at)(const void *rider, int gate));
 
 #endif

@@ -130,6 +130,8 @@ static void tachometer(Bike *b, float X, float Y) {
   }
 }
 
+static int bike_tick_at(const void *ctx, int gate) { return bike_gate_tick((const Bike *)ctx, gate); }
+
 static float lap_seconds(Bike *b, int k) { return race_lap_time(b, k); }
 
 static void pit_board(Bike *b, int slot, float X, float Y) {
@@ -153,7 +155,8 @@ static void pit_board(Bike *b, int slot, float X, float Y) {
   // With a single rider there is nobody to compare with.
   if (row >= 0 && standings_count >= 2) {
     int other = row == 0 ? 1 : row - 1;
-    float gap = (standings_live[other].tick - standings_live[row].tick) / 128.0f;
+    Bike *o = rider_bike[standings_live[other].slot];
+    float gap = o ? hud_gap_ticks(o, bike_gates_passed(o), b, bike_gates_passed(b), bike_tick_at) / 128.0f : 0.0f;
     snprintf(text, sizeof text, "%+.1f ", gap);
     y -= g;
     text_at(x, y, g, 0, 0, 0, 1, text);
@@ -186,8 +189,6 @@ static void pit_board(Bike *b, int slot, float X, float Y) {
   }
 }
 
-static int bike_tick_at(const void *ctx, int gate) { return bike_gate_tick((const Bike *)ctx, gate); }
-
 static void lapping_strip(Bike *b, int slot, float X, float Y) {
   int row = standings_row_of(slot);
   int c = normal_lap_count, e = bike_gates_passed(b);
@@ -207,7 +208,7 @@ static void lapping_strip(Bike *b, int slot, float X, float Y) {
     n += w;
   }
   if (!n) return;
-  float h = 2 * Y / 15;
+  float h = Y / 15;
   fill(0, 0.5f, 1, 0.5f, -X, -Y, X, -Y + h);
   float g = h * 0.8f;
   float wdt = text_width(text) * g;
@@ -373,11 +374,12 @@ static int results_board(int slot) {
   glTranslatef(0, -1, 0);
   glPushMatrix();
   glScalef(0.5f, 0.5f, 1);
-  text_draw_centered(1, 1, 1, 1, 0, 8, "No.");
-  text_draw_centered(1, 1, 1, 1, 8, 17, "Lap");
-  text_draw_centered(1, 1, 1, 1, 17, 38, "Gap");
-  text_draw_centered(1, 1, 1, 1, 38, 58, "Best Time");
-  text_draw_centered(1, 1, 1, 1, 58, 68, "BLap");
+  // Half-size units: each head spans its column, whose right edge the rows align to.
+  text_draw_centered(1, 1, 1, 1, 0, 4, "No.");
+  text_draw_centered(1, 1, 1, 1, 4, 8.5f, "Lap");
+  text_draw_centered(1, 1, 1, 1, 8.5f, 19, "Gap");
+  text_draw_centered(1, 1, 1, 1, 19, 29, "Best Time");
+  text_draw_centered(1, 1, 1, 1, 29, 34, "BLap");
   glPopMatrix();
   glTranslatef(0, -0.5f, 0);
   int drawn = 0;
@@ -392,8 +394,9 @@ static int results_board(int slot) {
     right_text(2, c, c, c, 1, text);
     snprintf(text, sizeof text, "L%d", race_laps_for_gates(rows[i].gates));
     right_text(4.25f, c, c, c, 1, text);
-    int prev = i == 0 ? (standings_count > 1 ? 1 : 0) : i - 1;
-    float gap = i == 0 ? 0.0f : (rows[i].tick - rows[prev].tick) / 128.0f;
+    Bike *prev = i > 0 ? rider_bike[rows[i - 1].slot] : nullptr;
+    float gap = prev ? hud_gap_ticks(o, bike_gates_passed(o), prev, bike_gates_passed(prev), bike_tick_at) / 128.0f
+                     : 0.0f;
     snprintf(text, sizeof text, "%7.3f", gap);
     right_text(9, c, c, c, 1, text);
     int best = race_laps_done(o) >= 2 ? race_best_lap(o) : 0;  // lap 1 is never the best

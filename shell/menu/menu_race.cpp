@@ -539,7 +539,7 @@ void menu_key_series(int code) {
     menu_close();
     menu_series_event_start(series_selected);
   } else {
-    s->completed = 0;
+    series_reset_points(s);
   }
 }
 

@@ -334,6 +334,11 @@ float torus_triangle_solve(float point[3], float normal[3], const float c[3], co
 // non-positive value.
 float torus_triangle_depth(float point[3], float normal[3], const float c[3], const float a[3], float R,
                            float r, const float tri[3][3]) {
+  return torus_triangle_depth_over(point, normal, c, a, R, r, tri, -INFINITY);
+}
+
+float torus_triangle_depth_over(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                                float r, const float tri[3][3], float floor) {
   float N[3];
   tri_normal(N, tri);
   float nl = v3_len(N);
@@ -405,9 +410,14 @@ float torus_triangle_depth(float point[3], float normal[3], const float c[3], co
     }
   } else {
     // The lowest point is in front of the plane.
-    if (outside_any(tri, N, L)) return r - solve_within(point, normal, c, a, R, r, tri, N, r);
-    float F[3], m[3];
     float h = v3_dot(dl, Nh);
+    if (outside_any(tri, N, L)) {
+      // No point of the circle is nearer the triangle than its lowest point is
+      // to the plane: r - h bounds the depth (the margin covers the rounding).
+      if (r - h + kMargin <= floor) return r - h;
+      return r - solve_within(point, normal, c, a, R, r, tri, N, r);
+    }
+    float F[3], m[3];
     v3_mad(F, L, Nh, -h);
     circle_closest_point(m, c, a, R, F);
     v3_copy(normal, Nh);

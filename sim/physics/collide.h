@@ -32,6 +32,11 @@ void circle_point_offset(float out[3], const float c[3], const float a[3], float
 // non-positive value is returned and the point and normal mean nothing.
 float torus_triangle_depth(float point[3], float normal[3], const float c[3], const float a[3],
                            float R, float r, const float tri[3][3]);
+// The same for a caller that only wants depths above `floor`: when the tube
+// clearly cannot go deeper than that, the exact search is skipped and some value
+// not above floor is returned.
+float torus_triangle_depth_over(float point[3], float normal[3], const float c[3], const float a[3],
+                                float R, float r, const float tri[3][3], float floor);
 
 // Distance from the torus centre circle to the nearest edge or vertex of the
 // triangle (normal N), with that contact's point and normal.

@@ -158,7 +158,7 @@ static int terrain_walk(const Terrain *t, const float c[3], float e, float point
       cell_triangles(t, i, j, tri);
       for (int k = 0; k < 2; k++) {
         float p[3], n[3];
-        float d = test(p, n, tri[k]);
+        float d = test(p, n, tri[k], best);
         if (d > best) {
           best = d;
           v3_copy(point, p);
@@ -208,15 +208,16 @@ int wheel_terrain_deepest(const Terrain *t, const WheelContact *wheel, float poi
   float c[3], a[3];
   body_axle(wheel, c, a);
   float R = wheel->R, r = wheel->r;
-  return terrain_walk(t, c, R + r, point, normal, depth, [&](float p[3], float n[3], const float tri[3][3]) {
-    return torus_triangle_depth(p, n, c, a, R, r, tri);
-  });
+  return terrain_walk(t, c, R + r, point, normal, depth,
+                      [&](float p[3], float n[3], const float tri[3][3], float best) {
+                        return torus_triangle_depth_over(p, n, c, a, R, r, tri, best);
+                      });
 }
 
 int sphere_terrain_deepest(const Terrain *t, const float centre[3], float radius, float point[3],
                            float normal[3], float *depth) {
   return terrain_walk(t, centre, radius, point, normal, depth,
-                      [&](float p[3], float n[3], const float tri[3][3]) {
+                      [&](float p[3], float n[3], const float tri[3][3], float) {
                         return sphere_triangle_depth(p, n, centre, radius, tri);
                       });
 }

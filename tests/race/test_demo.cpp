@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/files/files.h"
+#include "core/util/console.h"
 #include "race/demo.h"
 #include "race/progress.h"
 #include "race/race.h"
@@ -475,6 +476,17 @@ TEST_F(Demo, RecordingHeaderStaysReadable) {
   struct stat st;
   EXPECT_EQ(stat((home + "demos/mine.vldemo").c_str(), &st), 0);
   EXPECT_STREQ(demo_name_get(), "");
+  // The same name again: the first demo is kept, the new one stays the default demo,
+  // and the console says it was not moved.
+  off_t first_size = st.st_size;
+  demo_name_set("mine.vldemo");
+  race_start(lineup, 0, 1, 0, 3, 2);
+  world_tick();
+  demo_record_close();
+  ASSERT_EQ(stat((home + "demos/mine.vldemo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, first_size);
+  EXPECT_EQ(stat((home + "demos/default.vldemo").c_str(), &st), 0);
+  EXPECT_STREQ(con_line_back(1), "Can't move the demo to demos/mine.vldemo");
 }
 
 // The time trial: lap 1 is an out lap; each lap is recorded as "lastlap", the

@@ -226,6 +226,16 @@ TEST_F(SeriesRun, ThreeEventsOverTwoSessions) {
   race({3, 2, 1, 0});
   EXPECT_EQ(s.completed, 3);
   EXPECT_EQ(read_file(file), "1 3 4 2 \n3 2 4 1 \n2 1 3 4 \n");
+  // Reset Points holds in the next session too.
+  series_reset_points(&s);
+  EXPECT_EQ(s.completed, 0);
+  EXPECT_EQ(read_file(file), "");
+  series_free(&s);
+  ASSERT_EQ(parse_text(text, &s), 1);
+  in = fs_open(s.standings_file, "rb");
+  series_standings_read(&s, in);
+  fs_close(in);
+  EXPECT_EQ(s.completed, 0);
   series_table = nullptr;
   series_count = 0;
   series_free(&s);

@@ -87,4 +87,30 @@ TEST(Hud, LappingWarning) {
   EXPECT_EQ(hud_lapping(0, 10, 6, 0, 0, tick_at, &w, &sec), 0);
 }
 
+TEST(Hud, GapAtTheLastGateBothPassed) {
+  // The leader went through gate 4 at 10.0 s and is now 1.2 s past gate 5 before the
+  // second gets there; the gap is read at gate 4 where both have been, never across gates.
+  Ticks lead, second;
+  for (int i = 0; i < 64; i++) lead.t[i] = second.t[i] = -1;
+  for (int i = 0; i <= 5; i++) lead.t[i] = 128 * (2 * i + 2);
+  for (int i = 0; i <= 4; i++) second.t[i] = lead.t[i] + 154;  // 1.2 s behind at every gate
+  struct {
+    const Ticks *a;
+    int a_gates;
+    const Ticks *b;
+    int b_gates;
+    int want;
+  } cases[] = {
+      {&second, 5, &lead, 6, 154},   // the leader's pit board: +1.2
+      {&lead, 6, &second, 5, -154},  // the second's: -1.2
+      {&second, 5, &lead, 5, 154},   // as many gates: their last gates
+      {&second, 0, &lead, 6, 0},     // one of them through no gate yet
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(hud_gap_ticks(c.a, c.a_gates, c.b, c.b_gates, tick_at), c.want) << c.a_gates << " " << c.b_gates;
+  Ticks none = second;
+  none.t[4] = 0;  // no tick recorded at the shared gate
+  EXPECT_EQ(hud_gap_ticks(&none, 5, &lead, 6, tick_at), 0);
+}
+
 }  // namespace

@@ -140,6 +140,13 @@ void terrain_free(Terrain *t);
 // name renamed into place. 1 when all were written; 0 at the first failure
 // (message on the console; the files not yet renamed keep their old content).
 int terrain_save(Terrain *t, const char *folder);
+enum { TERRAIN_SAVE_FILES = 6 };
+// The writing half of terrain_save: the same files into the real folder dir
+// ("/"-terminated) as dir + name + suffix, renamed by the caller. names receives
+// the file names written, in order. Returns their count (5, or 6 with decals), or
+// 0 after the console message, with every file it wrote removed. t's min_height
+// and max_height become the range "terrain.png" was written with.
+int terrain_save_files(Terrain *t, const char *dir, const char *suffix, const char *names[TERRAIN_SAVE_FILES]);
 // Opens folder + "/" + name; null on failure, after "Can't open '%.950s'" on
 // the console when report is set.
 Stream *track_open_file(const char *folder, const char *name, const char *mode, int report);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include "core/files/files.h"
 #include "core/gl/gl.h"
 #include "core/image/image.h"
@@ -363,6 +364,7 @@ int terrain_load(Terrain *t, const char *folder, int method) {
 // folder that accepts a file (as "@" writes go), or the path itself.
 struct SaveTarget {
   char dir[FS_PATH_MAX];
+  const char *suffix;  // of the temporaries
 };
 
 // A track folder name may come from a demo header or the command line: it must
@@ -403,8 +405,11 @@ static int save_target(SaveTarget *st, const char *folder) {
   return 0;
 }
 
+static const char *const save_files[TERRAIN_SAVE_FILES] = {"terrain.png", "terrain.hf", "shading.ppm",
+                                                         "shadingx2.ppm", "tilemap", "decals"};
+
 static void temp_name(const SaveTarget *st, const char *name, char *out, size_t n) {
-  snprintf(out, n, "%s%s.new~", st->dir, name);
+  snprintf(out, n, "%s%s%s", st->dir, name, st->suffix);
 }
 
 static void final_name(const SaveTarget *st, const char *name, char *out, size_t n) {
@@ -451,17 +456,17 @@ static int save_shading(const Terrain *t, const SaveTarget *st, const char *name
   return close_temp(s, ok);
 }
 
-int terrain_save(Terrain *t, const char *folder) {
+int terrain_save_files(Terrain *t, const char *dir, const char *suffix, const char *names[TERRAIN_SAVE_FILES]) {
   if (!t->heights || !t->shading || !t->tile_map) return 0;
-  static const char *const files[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm",
-                                      "tilemap", "decals"};
+  const char *const *files = save_files;
   int count = t->decals.data ? 6 : 5;
   SaveTarget st;
   char msg[64];
-  if (!save_target(&st, folder)) {
+  if (snprintf(st.dir, sizeof st.dir, "%s", dir) >= (int)sizeof st.dir) {
     con_print("Can't open 'terrain.hf'");
     return 0;
   }
+  st.suffix = suffix;
   int n = t->verts_per_side;
   size_t nn = (size_t)n * n;
   float lo = t->heights[0], hi = t->heights[0];
@@ -517,16 +522,31 @@ int terrain_save(Terrain *t, const char *folder) {
     con_print(msg);
     for (int f = 0; f <= written && f < count; f++) {
       temp_name(&st, files[f], path, sizeof path);
-      remove(path);
+      unlink(path);  // never a folder of that name
     }
     return 0;
   }
+  for (int f = 0; f < count; f++) names[f] = files[f];
+  return count;
+}
+
+int terrain_save(Terrain *t, const char *folder) {
+  SaveTarget st;
+  if (!save_target(&st, folder)) {
+    con_print("Can't open 'terrain.hf'");
+    return 0;
+  }
+  const char *names[TERRAIN_SAVE_FILES];
+  int count = terrain_save_files(t, st.dir, ".new~", names);
+  if (!count) return 0;
+  st.suffix = ".new~";
+  char path[FS_PATH_MAX + 64], msg[64];
   for (int f = 0; f < count; f++) {
     char dest[FS_PATH_MAX + 64];
-    temp_name(&st, files[f], path, sizeof path);
-    final_name(&st, files[f], dest, sizeof dest);
+    temp_name(&st, names[f], path, sizeof path);
+    final_name(&st, names[f], dest, sizeof dest);
     if (rename(path, dest) != 0) {
-      snprintf(msg, sizeof msg, "Can't open '%s'", files[f]);
+      snprintf(msg, sizeof msg, "Can't open '%s'", names[f]);
       con_print(msg);
       return 0;
     }

@@ -25,6 +25,35 @@ TEST(TorusTriangle, UprightWheelSunkIntoFlatFace) {
   EXPECT_NEAR(p[2], -2, 1e-5f);
 }
 
+// A floor only lets the search stop early: every depth above it comes out as
+// without one, point and normal included, over wheels in many poses beside a
+// small sloped triangle (mostly outside it, where the exact edge search runs).
+TEST(TorusTriangle, FloorNeverHidesADeeperContact) {
+  const float tri[3][3] = {{0, 0, 0}, {0, 0.3f, 2}, {2, 0.6f, 0}};
+  int compared = 0;
+  for (int k = 0; k < 4000; k++) {
+    float u = (float)(k % 20) / 19.0f, v = (float)((k / 20) % 20) / 19.0f, w = (float)(k / 400) / 9.0f;
+    float c[3] = {-1.5f + 5.0f * u, 0.2f + 1.2f * w, -1.5f + 5.0f * v};
+    float yaw = 0.7f * (float)k, tilt = 0.3f * sinf(1.3f * (float)k);
+    float a[3] = {cosf(yaw) * cosf(tilt), sinf(tilt), sinf(yaw) * cosf(tilt)};
+    float p0[3], n0[3], p1[3], n1[3];
+    float full = torus_triangle_depth(p0, n0, c, a, kR, kr, tri);
+    float floor = 0.05f * (float)(k % 7);
+    float cut = torus_triangle_depth_over(p1, n1, c, a, kR, kr, tri, floor);
+    if (full > floor) {
+      compared++;
+      ASSERT_EQ(cut, full) << k;
+      for (int q = 0; q < 3; q++) {
+        ASSERT_EQ(p1[q], p0[q]) << k;
+        ASSERT_EQ(n1[q], n0[q]) << k;
+      }
+    } else {
+      ASSERT_LE(cut, floor) << k;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
 TEST(TorusTriangle, TiltedAxleStillFindsLowestPoint) {
   // Leaning 30 degrees: the lowest circle point is R*cos(30) below the centre.
   float s = sinf(0.5235988f), co = cosf(0.5235988f);
