@@ -1,9 +1,14 @@
 // "KQ" models on arbitrary text: every part stays inside its counts (indices below the
 // vertex count, weights of the part's bone count, normalised), and skinning, tangents
-// and the POV-Ray writer run over whatever loaded.
+// and the POV-Ray writer run over whatever loaded; the drawing order (closed shells
+// first) holds the same triangles.
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "core/files/files.h"
 #include "core/model/model.h"
@@ -23,6 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if ((p->bone_count > 0) != (p->weights != nullptr)) abort();
     for (int i = 0; i < 3 * p->triangle_count; i++)
       if (p->indices[i] >= (uint32_t)p->vertex_count) abort();
+    // the drawing order holds the same triangles, the closed shells' first
+    if (p->closed_triangles < 0 || p->closed_triangles > p->triangle_count) abort();
+    if (p->triangle_count < 4096) {
+      std::vector<std::array<uint32_t, 3>> a, b;
+      for (int t = 0; t < p->triangle_count; t++) {
+        a.push_back({p->indices[3 * t], p->indices[3 * t + 1], p->indices[3 * t + 2]});
+        b.push_back({p->draw_indices[3 * t], p->draw_indices[3 * t + 1], p->draw_indices[3 * t + 2]});
+      }
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      if (a != b) abort();
+    }
     for (int i = 0; i < p->vertex_count; i++) {
       float l2 = 0;
       for (int k = 0; k < 3; k++) l2 += p->tangents[3 * i + k] * p->tangents[3 * i + k];

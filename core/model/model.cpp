@@ -58,7 +58,7 @@ static Model *part_alloc(const char *name, int V, int T, int B) {
   size_t vv = (size_t)V * (B > 0 ? 2 : 1);
   size_t floats = vv * 9 + (size_t)V * 2 + (size_t)V * (size_t)B;
   size_t nlen = strlen(name) + 1;
-  size_t bytes = sizeof(Model) + floats * sizeof(float) + (size_t)T * 3 * sizeof(uint32_t) + nlen;
+  size_t bytes = sizeof(Model) + floats * sizeof(float) + (size_t)T * 6 * sizeof(uint32_t) + nlen;
   Model *m = (Model *)xmalloc(bytes);
   memset(m, 0, sizeof *m);
   float *f = (float *)(m + 1);
@@ -68,7 +68,8 @@ static Model *part_alloc(const char *name, int V, int T, int B) {
   m->uvs = f; f += (size_t)V * 2;
   m->weights = B > 0 ? f : nullptr; f += (size_t)V * (size_t)B;
   m->indices = (uint32_t *)f;
-  char *n = (char *)(m->indices + (size_t)T * 3);
+  m->draw_indices = m->indices + (size_t)T * 3;
+  char *n = (char *)(m->draw_indices + (size_t)T * 3);
   memcpy(n, name, nlen);
   m->name = n;
   m->vertex_count = V;
@@ -133,6 +134,7 @@ static Model *part_build(const char *name, int V, int T, int B) {
     if (d > r2) r2 = d;
   }
   m->radius = sqrtf(r2);
+  model_find_closed_shells(m);
   return m;
 }
 

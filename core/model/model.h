@@ -16,7 +16,7 @@ struct Model {
   Model *next_part;        // next part of the same model or level, or null
   int32_t generation;      // model generation of the last use (head only); 0 = before the first race
   int32_t reflective;      // shininess is exactly -1; on the head: OR over the file's parts
-  uint32_t display_list;   // GL list of a static part, or 0
+  uint32_t display_list;   // first of the two GL lists of a static part, or 0
   int32_t vertex_count;
   int32_t triangle_count;
   int32_t bone_count;      // 0: not skinned
@@ -31,12 +31,18 @@ struct Model {
   float lod_distance;      // 2^n for a level, 0 on the head
   Model *next_lod;         // next coarser level, ascending distances, or null
   float radius;            // largest distance of a rest position from the origin
+  uint32_t *draw_indices;  // T x 3: the triangles of closed shells first, then the rest
+  int32_t closed_triangles;  // how many of draw_indices' triangles lie on closed shells
 };
 
 // Limits a part may claim; larger counts refuse the part.
 enum { MODEL_MAX_VERTICES = 1 << 21, MODEL_MAX_TRIANGLES = 1 << 22, MODEL_MAX_BONES = 64 };
 
 extern int32_t model_generation;       // bumped by race set-up with texture_generation
+// Set by a caller around its drawing when nothing seen through a surface may show its
+// inside (opaque textures, no blending): the closed shells are drawn with back faces
+// culled. 0 draws every triangle.
+extern int model_cull_closed;
 extern int32_t model_vertices_drawn;   // render statistics, zeroed by the scene per frame
 extern int32_t model_triangles_drawn;
 
@@ -53,6 +59,11 @@ Model *model_read_stream(Stream *s, const char *name);
 // One part from the stream (file name for the part's name, B bones); null at the end
 // of the parts or on bad data (nothing is left allocated then).
 Model *model_parse_part(Stream *s, const char *name, int bones);
+// Sorts the part's triangles into draw_indices: first those of closed, outward-facing
+// shells (every edge shared by exactly two triangles of opposite turn, vertices joined
+// by position and weights, positive volume), whose back faces never show and may be
+// culled, then the others; each group keeps the file's order.
+void model_find_closed_shells(Model *part);
 // Fills the tangents (and a skinned part's rest tangents) from positions and uvs.
 void model_compute_tangents(Model *part);
 int model_is_reflective(const Model *head);
@@ -103,7 +114,8 @@ void model_draw_immediate(const Model *part);
 // Display list, else immediate with no_vertex_arrays, else arrays; counts statistics.
 void model_draw_part(const Model *part);
 void model_draw_wire(const Model *part);
-// Compiles the display list of a static part when a GL context exists (load time).
+// Compiles the display lists of a static part when a GL context exists (load time):
+// display_list holds the closed shells' triangles, display_list + 1 the others.
 void model_compile_part(Model *part);
 void model_delete_list(Model *part);
 

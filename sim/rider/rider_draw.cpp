@@ -61,10 +61,16 @@ struct GroupBind {
   void operator()() {
     if (done) return;
     done = 1;
-    if (reflective)
+    if (reflective) {
       bike_bind_second_texture(nmap);
-    else
-      bike_bind_skin_textures(base, nmap, smap);
+      model_cull_closed = 0;  // additive: both faces of a chrome shell add up
+      return;
+    }
+    bike_bind_skin_textures(base, nmap, smap);
+    // back faces of closed shells never show through an opaque, unfaded skin
+    GLint alpha = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
+    model_cull_closed = bike_opacity >= 1.0f && alpha == 0;
   }
 };
 
@@ -263,6 +269,7 @@ void bike_draw(Bike *b, int view, const float eye[3]) {
   glBindTexture(GL_TEXTURE_2D, bike_env_texture);
   draw_meshes(b, view, eye, st, 1);
 
+  model_cull_closed = 0;
   if (texture_units() > 1) {
     // a group left unbound may have left its specular map on unit 2
     if (gl_has_fragment_shader) unit_texture(2, 0);

@@ -1,8 +1,11 @@
 // KQ parsing, tangents, the model cache with generations and levels of detail,
 // level choice, skinning and the POV-Ray writer.
 #include <math.h>
+#include <stdio.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "core/files/files_fixture.h"
 #include "core/model/model.h"
@@ -297,6 +300,93 @@ TEST_F(ModelTest, BoundRadiusOverPartsAndLevels) {
   EXPECT_FLOAT_EQ(s->positions[0], 50.0f);  // skinned away
   EXPECT_FLOAT_EQ(model_bound_radius(s), 2.0f);
   model_free_lods(s);
+}
+
+// A unit cube's part text: 8 corners (or 24 with one vertex per face corner, as a
+// texture seam makes them), 12 triangles turned outward; flip turns them inward,
+// drop leaves the last faces out; extra vertices follow the cube's, extra triangles
+// come before its own.
+std::string cube_text(bool seams, bool flip, int drop, const std::string &weights = "",
+                      const std::string &extra_verts = "", const std::string &extra_tris = "",
+                      int extra_v = 0, int extra_t = 0) {
+  const int corner[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  std::string v, t;
+  int nv = seams ? 24 : 8, faces = 6 - drop;
+  auto vert = [&](int c) {
+    char b[96];
+    snprintf(b, sizeof b, "%d %d %d 0 0 1 0 0%s\n", c & 1, (c >> 1) & 1, (c >> 2) & 1, weights.c_str());
+    v += b;
+  };
+  if (seams) {
+    for (int f = 0; f < 6; f++)
+      for (int k = 0; k < 4; k++) vert(corner[f][k]);
+  } else {
+    for (int c = 0; c < 8; c++) vert(c);
+  }
+  for (int f = 0; f < faces; f++) {
+    int q[4];
+    for (int k = 0; k < 4; k++) q[k] = seams ? 4 * f + k : corner[f][k];
+    char b[96];
+    if (flip)
+      snprintf(b, sizeof b, "%d %d %d %d %d %d\n", q[0], q[2], q[1], q[0], q[3], q[2]);
+    else
+      snprintf(b, sizeof b, "%d %d %d %d %d %d\n", q[0], q[1], q[2], q[0], q[2], q[3]);
+    t += b;
+  }
+  return "1 0 1 1 1 " + std::to_string(nv + extra_v) + " " + std::to_string(2 * faces + extra_t) + "\n" + v +
+         extra_verts + extra_tris + t;
+}
+
+// Closed, outward shells come first in the drawing order and are counted; open,
+// inward, flat or torn shells are drawn after them as they are.
+TEST_F(ModelTest, ClosedShellsFirstInTheDrawingOrder) {
+  // a lone triangle beside the cube, listed before it in the file
+  const std::string tri_v = "5 0 0 0 0 1 0 0\n6 0 0 0 0 1 0 0\n6 1 0 0 0 1 0 0\n";
+  struct Case {
+    const char *what;
+    std::string text;
+    int closed, cube_vertices;
+  } cases[] = {
+      {"cube", "KQ1 " + cube_text(false, false, 0), 12, 8},
+      {"cube with seams", "KQ1 " + cube_text(true, false, 0), 12, 24},
+      {"inside out", "KQ1 " + cube_text(false, true, 0), 0, 8},
+      {"one face missing", "KQ1 " + cube_text(false, false, 1), 0, 8},
+      {"cube and triangle", "KQ1 " + cube_text(false, false, 0, "", tri_v, "8 9 10\n", 3, 1), 12, 8},
+      // two quads back to back on the same corners: closed but flat
+      {"flat", "KQ1 1 0 1 1 1 4 4\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 0 0\n1 1 0 0 0 1 0 0\n0 1 0 0 0 1 0 0\n"
+               "0 1 2 0 2 3 0 2 1 0 3 2\n", 0, 4},
+      {"skinned cube", "KQ2 2 rider " + cube_text(true, false, 0, " 1 0"), 12, 24},
+  };
+  for (const Case &c : cases) {
+    Model *m = load_text(c.text);
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_EQ(m->closed_triangles, c.closed) << c.what;
+    // the same triangles, closed ones first, each group in file order
+    std::vector<std::array<uint32_t, 3>> file, drawn;
+    for (int t = 0; t < m->triangle_count; t++) {
+      file.push_back({m->indices[3 * t], m->indices[3 * t + 1], m->indices[3 * t + 2]});
+      drawn.push_back({m->draw_indices[3 * t], m->draw_indices[3 * t + 1], m->draw_indices[3 * t + 2]});
+    }
+    const uint32_t cube_vertices = c.cube_vertices;
+    std::vector<std::array<uint32_t, 3>> want;
+    for (int pass = 0; pass < 2; pass++)
+      for (int t = 0; t < m->triangle_count; t++) {
+        bool on_cube = c.closed > 0 && file[t][0] < cube_vertices && file[t][1] < cube_vertices &&
+                       file[t][2] < cube_vertices;
+        if (on_cube == (pass == 0)) want.push_back(file[t]);
+      }
+    EXPECT_EQ(drawn, want) << c.what;
+    model_free_lods(m);
+  }
+  // skinned: seam vertices at one place but with other weights come apart when posed,
+  // so their shell is not closed
+  std::string torn = cube_text(true, false, 0, " 1 0");
+  size_t at = torn.find(" 1 0\n");  // the first vertex leans on the second bone
+  torn.replace(at, 5, " 0 1\n");
+  Model *m = load_text("KQ2 2 rider " + torn);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->closed_triangles, 0);
+  model_free_lods(m);
 }
 
 TEST_F(ModelTest, NoLevelsWithoutDataName) {

@@ -126,4 +126,64 @@ TEST_F(ModelGl, EveryPathDrawsTheQuad) {
   model_free_lods(m);
 }
 
+// Asked to, every drawing path culls the back faces of a closed box: seen from inside
+// it shows nothing. An open box, or a closed one without the request, shows its far
+// wall; the caller's culling is left as it was.
+TEST_F(ModelGl, ClosedShellsCullTheirBackFaces) {
+  // a box round the eye, faces turned outward; the open one lacks its x = -2 face
+  auto box = [](bool open) {
+    const int corner[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::string v, t;
+    for (int c = 0; c < 8; c++)
+      v += std::to_string((c & 1) * 4 - 2) + " " + std::to_string(((c >> 1) & 1) * 4 - 2) + " " +
+           std::to_string(((c >> 2) & 1) * 4 - 2) + " 0 0 1 0 0\n";
+    int faces = 0;
+    for (int f = 0; f < 6; f++) {
+      if (open && f == 4) continue;  // the face at x = -2
+      const int *q = corner[f];
+      t += std::to_string(q[0]) + " " + std::to_string(q[1]) + " " + std::to_string(q[2]) + " " +
+           std::to_string(q[0]) + " " + std::to_string(q[2]) + " " + std::to_string(q[3]) + "\n";
+      faces++;
+    }
+    return "KQ1 8 0 0 0 0 8 " + std::to_string(2 * faces) + "\n" + v + t;
+  };
+  glViewport(0, 0, fi->width, fi->height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  const float pos[3] = {0, 0, 0}, eye[3] = {0, 0, 0};
+  for (int open = 0; open < 2; open++) {
+    Model *m = load(box(open));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->closed_triangles, open ? 0 : 12);
+    for (int cull = 0; cull < 2; cull++) {
+      for (int path = 0; path < 3; path++) {
+        model_cull_closed = cull;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 0.5f, 0);
+        if (path == 0) {
+          model_draw_plain(m, pos, eye);
+        } else if (path == 1) {
+          model_draw_arrays(m);
+        } else {
+          model_draw_immediate(m);
+        }
+        model_cull_closed = 0;
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_FALSE) << open << " " << path;
+        unsigned char px[4] = {0, 0, 0, 0};
+        glReadPixels(fi->width / 2, fi->height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(px[0], open || !cull ? 255 : 0) << "open " << open << " cull " << cull << " path " << path;
+      }
+    }
+    model_free_lods(m);
+  }
+}
+
 }  // namespace
