@@ -118,7 +118,8 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
   std::string statues, billboards;
   double tx, tz, nx, nz;
 
-  // hay bales on the outside of every clear turn, two end to end
+  // hay bales on the outside of every clear turn, two end to end, far enough out that a
+  // robot run wide recovers in front of them rather than walking its bike into them
   int last = -1000;
   for (int k = 0; k < l.n; k++) {
     double tr = l.turn(k);
@@ -126,7 +127,7 @@ void pack_track_objects(PackCtx *ctx, const CircuitDesign *d) {
     last = k;
     l.frame(k, &tx, &tz, &nx, &nz);
     double side = tr > 0 ? -1.0 : 1.0;  // away from the turn
-    double off = l.at(k).half_width + 12.0;
+    double off = l.at(k).half_width + 20.0;
     double yaw = atan2(-tx, -tz) + M_PI / 2;  // length along the track
     for (int b = -1; b <= 1; b += 2) {
       double x = l.at(k).x + side * nx * off + tx * b * 2.2, z = l.at(k).z + side * nz * off + tz * b * 2.2;
