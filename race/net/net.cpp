@@ -72,7 +72,7 @@ static void con_printf(const char *format, ...) {
 static int send_bytes(const uint8_t *data, int length) {
   if (net.sock < 0) return 1;
   if (udp_send(net.sock, data, length, &net.server_addr) < 0 && udp_error) {
-    con_printf("sendto error (%.100s)\n", udp_error);
+    con_printf("sendto error (%.100s)", udp_error);
     return 0;
   }
   return 1;
@@ -259,7 +259,10 @@ void net_rider_info_parse(int slot, const char *text) {
     const char *line3 = strchr(number, '\n');
     int len = line3 ? (int)(line3 - number) : (int)strlen(number);
     copy_text(t->number, (int)sizeof t->number, number, len);
-    if (line3) copy_text(t->name, (int)sizeof t->name, line3 + 1, -1);
+    if (line3) {
+      const char *end = strchr(line3 + 1, '\n');  // the name is the third line only
+      copy_text(t->name, (int)sizeof t->name, line3 + 1, end ? (int)(end - line3 - 1) : -1);
+    }
   }
   // bike|gear|graphics|wheels|helmet
   char *fields[5] = {t->bike, t->gear, t->graphics, t->wheels, t->helmet};
@@ -339,9 +342,10 @@ static void deliver(const uint8_t *p, int length) {
     }
     case 21: net_gate_records_apply(p, length); break;
     case 24:
-      if (length - 1 == 9 && memcmp(p + 1, "no_arcade", 9) == 0) {
+      // the keyword runs to the end of the payload or to a terminator sent with it
+      if (strcmp((const char *)p + 1, "no_arcade") == 0) {
         net.arcade_forbidden = 1;
-        if (cfg_arcade.current) con_print("Arcade physics disabled\n");
+        if (cfg_arcade.current) con_print("Arcade physics disabled");
         for (int i = 0; i < RIDER_SLOTS; i++)
           if (rider_bike[i] && rider_driver[i] == DRIVER_LOCAL) bike_arcade_set(rider_bike[i], 0);
       }
@@ -405,11 +409,11 @@ static void tick_follow_up(uint32_t server_tick_raw) {
   if (net.state != NET_RUNNING) {
     int minutes = (int)(net.race_ticks / 128.0 / 60.0 + 0.5);
     if (net.race_ticks == 0)
-      con_printf("%d laps\n", net.laps);
+      con_printf("%d laps", net.laps);
     else if (net.laps == 0)
-      con_printf("%d minutes\n", minutes);
+      con_printf("%d minutes", minutes);
     else
-      con_printf("%d minutes + %d laps\n", minutes, net.laps);
+      con_printf("%d minutes + %d laps", minutes, net.laps);
     net_state_set(NET_RUNNING);
   }
 }
@@ -435,7 +439,7 @@ static void receive_states(const uint8_t *d, int length) {
   uint32_t n = get32(d + 13);
   for (uint32_t i = 0; i < n; i++) {
     if (17 + (long)NET_STATE_RECORD * (i + 1) > length) {
-      con_print("State packet too small\n");
+      con_print("State packet too small");
       break;
     }
     const uint8_t *r = d + 17 + NET_STATE_RECORD * i;

@@ -146,6 +146,17 @@ TEST(NetRiderText, ParseSplitsTheDescriptionNumberAndName) {
   EXPECT_EQ(net_rider_texts(-1, &n), 0);
 }
 
+TEST(NetRiderText, NameIsTheThirdLineOnly) {
+  net_reset();
+  net_rider_info_parse(6, "kx125|||\n7\nAl Moto\nsomething more\n");
+  EXPECT_STREQ(net.text[6].name, "Al Moto");
+  EXPECT_STREQ(net.text[6].number, "7");
+  EXPECT_STREQ(net.text[6].bike, "kx125");
+  net_rider_info_parse(7, "kx125\n7\n");
+  EXPECT_STREQ(net.text[7].name, "");
+  net_reset();
+}
+
 TEST(NetRiderText, BuildFallsBackToTheShortFormWhenSpaceIsShort) {
   char out[512];
   int n = net_rider_info_build(out, (int)sizeof out);
@@ -297,6 +308,50 @@ TEST(NetDispatch, StatePacketShorterThanItsCountEndsTheList) {
   dispatch(d);
   EXPECT_TRUE(console_has(mark, "State packet too small"));
   EXPECT_EQ(net.state, NET_RUNNING);
+  net_reset();
+}
+
+// The console lines the client writes itself read exactly as the game shows them:
+// no line end where the game's text has none.
+TEST(NetConsole, RaceLengthAndShortStatePacketLinesAreExact) {
+  struct Case {
+    int ticks, laps;
+    const char *line;
+  } cases[] = {{0, 3, "3 laps"}, {128 * 60 * 5, 0, "5 minutes"}, {128 * 60 * 2 + 128 * 40, 1, "3 minutes + 1 laps"}};
+  for (const Case &c : cases) {
+    running_client();
+    net_state_set(NET_RACE_SET_UP);
+    net.race_ticks = c.ticks;
+    net.laps = c.laps;
+    dispatch(dgram(10, {1, 50, 0}));
+    EXPECT_STREQ(con_line_back(1), c.line);
+  }
+  running_client();
+  dispatch(dgram(11, {1, 60, 0, 1}));
+  EXPECT_STREQ(con_line_back(1), "State packet too small");
+  race_tick = 0;
+  net_reset();
+}
+
+// "no_arcade" as the server sends it, with or without a terminator; nothing else
+// forbids arcade physics.
+TEST(NetConsole, NoArcadeKeywordForbidsArcadePhysics) {
+  int saved = cfg_arcade.current;
+  struct Case {
+    std::string payload;
+    int forbidden;
+  } cases[] = {{"no_arcade", 1}, {std::string("no_arcade\0", 10), 1}, {"no_arcadex", 0},
+               {"no_arc", 0}, {"", 0}};
+  for (const Case &c : cases) {
+    running_client();
+    cfg_arcade.current = 1;
+    int mark = con_head;
+    dispatch(reliable(0, 24, c.payload));
+    EXPECT_EQ(net_arcade_forbidden(), c.forbidden) << c.payload;
+    if (c.forbidden) EXPECT_STREQ(con_line_back(1), "Arcade physics disabled");
+    else EXPECT_EQ(con_head, mark);
+  }
+  cfg_arcade.current = saved;
   net_reset();
 }
 

@@ -3,12 +3,12 @@
 #include <math.h>
 #include <ode/ode.h>
 
+#include "race/net/net.h"
+#include "race/net/net_local.h"
 #include "race/rider_settings.h"
 #include "shell/config.h"
 #include "sim/bike/bike.h"
 #include "race_home.h"
-
-extern int net_stub_no_arcade __attribute__((weak));
 
 namespace {
 
@@ -28,7 +28,7 @@ class RiderSettings : public ::testing::Test {
     dWorldDestroy(w);
     dCloseODE();
     config_defaults();
-    if (&net_stub_no_arcade) net_stub_no_arcade = 0;
+    net_reset();
   }
 };
 
@@ -131,13 +131,21 @@ TEST_F(RiderSettings, ChoicesSetTheFlags) {
   }
 }
 
+// The race server's "no_arcade" keyword, as the client receives it on its reliable
+// channel, keeps arcade physics off whatever the setting says, until the client leaves.
 TEST_F(RiderSettings, ServerThatForbidsArcadeKeepsItOff) {
-  if (!&net_stub_no_arcade) GTEST_SKIP() << "the network client is built";
   cfg_arcade.current = 1;
-  net_stub_no_arcade = 1;
+  bike_setup_apply(b);
+  ASSERT_EQ(bike_arcade_get(b), 1);
+  net_reset();
+  net.local_slot = 2;
+  net.race_id = 1;
+  net_state_set(NET_RUNNING);
+  uint8_t d[] = {17, 0, 0, 0, 0, 24, 'n', 'o', '_', 'a', 'r', 'c', 'a', 'd', 'e', 0};
+  net_dispatch(d, (int)sizeof d - 1);
   bike_setup_apply(b);
   EXPECT_EQ(bike_arcade_get(b), 0);
-  net_stub_no_arcade = 0;
+  net_reset();
   bike_setup_apply(b);
   EXPECT_EQ(bike_arcade_get(b), 1);
 }
