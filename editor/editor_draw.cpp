@@ -239,10 +239,6 @@ static void draw_statue_symbols(void) {
   }
 }
 
-static int same_image(const Decal *a, const Decal *b) {
-  return a->image == b->image && a->texture == b->texture;
-}
-
 void editor_draw_decal_symbols(void) {
   Terrain *t = ed.terrain;
   if (!wexo_gl_ready() || !t) return;
@@ -265,7 +261,7 @@ void editor_draw_decal_symbols(void) {
     if (i < 0 || i >= n) continue;
     float dx = d[i].x - cx, dz = d[i].z - cz;
     if (dx * dx + dz * dz > 100.0f * 100.0f) continue;
-    if (ref && !same_image(&d[i], ref)) continue;
+    if (ref && !editor_decal_same_image(&d[i], ref)) continue;
     int sel = i == ed.selected_decal;
     arrow_at(d[i].x, d[i].z, d[i].angle, m, sel ? kBlack : kGrey, sel ? kWhite : kBlack);
   }

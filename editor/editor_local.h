@@ -206,6 +206,9 @@ void editor_decal_place(int from_key);
 void editor_decal_pick(void);
 // Erases decals within radius of the mouse (0: the pick radius).
 void editor_decal_erase(float radius);
+// Whether two decals show the same image ("Hide different" keeps only those); decals whose
+// images did not load are told apart by their file names.
+int editor_decal_same_image(const struct Decal *a, const struct Decal *b);
 // Where the direction or rotate handles of gate, statue and decal i lie (0, 0
 // for an index outside the table).
 void editor_gate_handle(int gate, float *x, float *z);

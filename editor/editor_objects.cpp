@@ -295,14 +295,14 @@ static Decal *decal_at(int i) {
   return t && t->decals.data && i >= 0 && i < t->decals.count ? &((Decal *)t->decals.data)[i] : nullptr;
 }
 
-static int same_image(const Decal *a, const Decal *b) {
+int editor_decal_same_image(const Decal *a, const Decal *b) {
   return a->image == b->image && a->texture == b->texture && a->name == b->name;
 }
 
 // Whether decal d takes part in picking and erasing under "Hide different".
 static int decal_shown(const Decal *d, const Decal *ref) {
   if (ed_hide_different.current != 1) return 1;
-  return ref && same_image(d, ref);
+  return ref && editor_decal_same_image(d, ref);
 }
 
 void editor_decal_handle(int decal, float *x, float *z) {
@@ -476,7 +476,7 @@ void editor_decal_erase(float radius) {
     const Decal *d = (const Decal *)t->decals.data;
     if (have_ref)
       for (int k = t->decals.count - 1; k >= 0; k--)
-        if (same_image(&d[k], &ref)) {
+        if (editor_decal_same_image(&d[k], &ref)) {
           ed.selected_decal = k;
           break;
         }

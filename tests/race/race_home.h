@@ -6,7 +6,17 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
+
+inline std::string race_test_home_made;
+inline pid_t race_test_home_owner;
+
+// Removed when the program ends; a forked child (a death test) leaves it to its parent.
+inline void race_test_home_remove() {
+  if (getpid() != race_test_home_owner || race_test_home_made.empty()) return;
+  if (system(("rm -rf '" + race_test_home_made + "'").c_str()) != 0) return;
+}
 
 inline const std::string &race_test_home() {
   static std::string home;
@@ -16,6 +26,11 @@ inline const std::string &race_test_home() {
     std::string tmpl = base + "/race_XXXXXX";
     const char *made = mkdtemp(&tmpl[0]);
     home = made ? made : base;
+    if (made) {
+      race_test_home_made = home;
+      race_test_home_owner = getpid();
+      atexit(race_test_home_remove);
+    }
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("VL_HOME", VL_GAME_DIR, 1);
     setenv("VL_NO_DIALOGS", "1", 1);

@@ -24,6 +24,7 @@ class WorldTick : public ::testing::Test {
     dWorldSetGravity(world, 0, -32, 0);
     contact_group = dJointGroupCreate(0);
     field = field_make(6, 2.0f, [](int, int) { return 0.0f; });
+    game_terrain = terrain;
     terrain = field;
     race_slots_reset();
     race_tick = 0;
@@ -39,6 +40,7 @@ class WorldTick : public ::testing::Test {
     dCloseODE();
     contact_group = nullptr;
     world = nullptr;
+    terrain = game_terrain;  // later tests load their tracks into the game's own terrain
     FieldDeleter()(field);
   }
   Bike *add(int slot, int driver, float x) {
@@ -50,6 +52,7 @@ class WorldTick : public ::testing::Test {
     return b;
   }
   Terrain *field = nullptr;
+  Terrain *game_terrain = nullptr;  // the one track loads fill
 };
 
 double frame_y(Bike *b) { return dBodyGetPosition(bike_frame_body(b))[1]; }
