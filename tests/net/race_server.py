@@ -316,6 +316,11 @@ class Server:
                     self.reliable(c, 21, u32(self.race_id) + u32(1) + u32((c.slot + 1) % 40) + u32(gate) + u32(5))
                 self.reliable(c, 21, u32(self.race_id) + u32(0x7FFFFFFF) + u32(0) + u32(0) + u32(0))
             elif mode == "flood":
+                # Four bursts (a second): then the server reads again, so that on a busy
+                # machine a rider's goodbye is not lost in its own full receive queue.
+                c.floods = getattr(c, "floods", 0) + 1
+                if c.floods > 4:
+                    continue
                 for i in range(400):
                     self.send(c, bytes([17]) + u32(random.getrandbits(32)) + bytes([19]) + b"flood")
                     self.send(c, bytes([17]) + u32(c.next_seq + 1 + i % 100) + bytes([19]) + b"ahead")

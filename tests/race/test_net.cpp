@@ -691,6 +691,9 @@ TEST_F(NetRace, ASilentServerLeavesTheRaceToTheRider) {
   net_set_server(addr, "");
   ASSERT_TRUE(run_until([] { return net.state == NET_RUNNING; }, 8.0)) << server.output();
   ASSERT_TRUE(run_until([&] { return server.said("silent"); }, 5.0));
+  // Datagrams sent just before the server fell silent may still be on their way on a
+  // busy machine, and each sets the server's tick afresh: let them arrive first.
+  run_until([] { return false; }, 0.3);
   int estimate = net_server_tick_estimate(), tick = race_tick;
   for (int i = 0; i < 256; i++) step();
   EXPECT_TRUE(net_online());
