@@ -7,43 +7,18 @@
 # drawn over visible ground, that the brush circles are white around the mouse, and that
 # the hill changed the ground under the mouse and nowhere far from it.
 set -u
+. "$(dirname "$0")/lib/window.sh"
 game=$1
 out=${2:-.}/editor_shots
-if [ -z "${DISPLAY:-}" ]; then
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-  fi
-  echo "SKIP: no display"
-  exit 0
-fi
-for t in xdotool import convert compare flock; do
-  command -v $t >/dev/null || { echo "SKIP: $t is not installed"; exit 0; }
-done
-exec 9>/tmp/vl_display.lock
-flock 9
+vl_need_display "$0" "$@"
+vl_need_tools xdotool import convert compare
+vl_display_lock
 
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 $pid 2>/dev/null; rm -rf "$home"' EXIT
-export XDG_DATA_HOME="$home" VL_NO_DIALOGS=1 SDL_AUDIODRIVER=dummy
-unset WEXO_LOGFILE
-log="$home/Vorlane/lastlog.txt"
+vl_fresh_home
+export SDL_AUDIODRIVER=dummy
 mkdir -p "$out"
 rm -f "$out"/*.png
-die() { echo "FAIL: $*"; [ -f "$log" ] && grep -v GL_EXTENSIONS "$log" | sed 's/^/  log: /' | tail -30; exit 1; }
-
-rm -f "$log"
-(cd "$game" && exec ./vorlane --editor --track rabbithill --debug --nosound --width 640 --height 480 \
-  </dev/null >"$home/out.txt" 2>&1) &
-pid=$!
-wid=
-for _ in $(seq 300); do
-  kill -0 $pid 2>/dev/null || die "the game ended early: $(cat "$home/out.txt")"
-  wid=$(xdotool search --pid $pid --name '^Vorlane$' 2>/dev/null | head -1)
-  [ -n "$wid" ] && grep -q "Gate drop at tick" "$log" 2>/dev/null && break
-  sleep 0.1
-done
-[ -n "$wid" ] || die "no window"
+vl_start_race --editor --track rabbithill
 
 x() { xdotool "$@" 2>/dev/null || die "xdotool $*"; }
 key() { for k in "$@"; do x windowfocus --sync "$wid" key "$k"; sleep 0.1; done; }

@@ -18,27 +18,11 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 
 start() {  # start <extra options...>
-  rm -f "$log"
-  (cd "$game" && exec ./vorlane --track rabbithill --debug --nosound --width 640 --height 480 "$@" \
-    </dev/null >"$home/out.txt" 2>&1) &
-  pid=$!
-  wid=
-  for _ in $(seq 300); do
-    kill -0 $pid 2>/dev/null || die "the game ended early: $(cat "$home/out.txt")"
-    wid=$(xdotool search --pid $pid --name '^Vorlane$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && grep -q "Gate drop at tick" "$log" 2>/dev/null && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || die "no window"
+  vl_start_race --track rabbithill "$@"
   # the game starts with its menu up: Escape puts it away so the view keys reach the race
   xdotool windowfocus --sync "$wid" key Escape || die "xdotool"
 }
-stop() {
-  kill -TERM $pid 2>/dev/null
-  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  wait $pid 2>/dev/null
-  pid=
-}
+stop() { vl_stop_game; }
 shot() { import -window root "$out/$1.png" || die "no screenshot $1"; }
 tab() { xdotool windowfocus --sync "$wid" key Tab || die "xdotool"; sleep 0.5; }
 wait_drop() {

@@ -28,26 +28,10 @@ ahead=$(awk -v a="$angle" 'BEGIN { printf "%.1f", (a + 3.14159265) * 180 / 3.141
 turn() { awk -v y="$ahead" -v d="$1" 'BEGIN { printf "%.1f", y + d }'; }
 
 start() {
-  rm -f "$log"
-  (cd "$game" && exec ./vorlane --track rabbithill --debug --nosound --width 640 --height 480 \
-    </dev/null >"$home/out.txt" 2>&1) &
-  pid=$!
-  wid=
-  for _ in $(seq 300); do
-    kill -0 $pid 2>/dev/null || die "the game ended early: $(cat "$home/out.txt")"
-    wid=$(xdotool search --pid $pid --name '^Vorlane$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && grep -q "Gate drop at tick" "$log" 2>/dev/null && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || die "no window"
+  vl_start_race --track rabbithill
   xdotool windowfocus --sync "$wid" key Escape || die "xdotool"  # the menu is up at start
 }
-stop() {
-  kill -TERM $pid 2>/dev/null
-  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  wait $pid 2>/dev/null
-  pid=
-}
+stop() { vl_stop_game; }
 key() { xdotool windowfocus --sync "$wid" key --delay 40 "$@" || die "xdotool"; }
 shot() { sleep 0.4; import -window "$wid" "$out/game_$1.png" || die "no screenshot $1"; }
 aim() {  # aim <yaw degrees> <pitch degrees>: the console's camangle

@@ -45,3 +45,28 @@ die() {
   [ -f "$log" ] && grep -v GL_EXTENSIONS "$log" | sed 's/^/  log: /' | tail -40
   exit 1
 }
+
+# Starts the built game in $game with the given options on the starter track's race and
+# waits for its window and the start-up race's gate drop in the log. Sets pid and wid.
+vl_start_race() {
+  rm -f "$log"
+  (cd "$game" && exec ./vorlane --debug --nosound --width 640 --height 480 "$@" \
+    </dev/null >"$home/out.txt" 2>&1) &
+  pid=$!
+  wid=
+  for _ in $(seq 300); do
+    kill -0 $pid 2>/dev/null || die "the game ended early: $(cat "$home/out.txt")"
+    wid=$(xdotool search --pid $pid --name '^Vorlane$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && grep -q "Gate drop at tick" "$log" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || die "no window"
+}
+
+# Ends the game through SIGTERM and waits up to ten seconds for it.
+vl_stop_game() {
+  kill -TERM $pid 2>/dev/null
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  wait $pid 2>/dev/null
+  pid=
+}
