@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "core/ui/ui.h"
+#include "core/ui/ui_test_view.h"
 #include "platform/wexo.h"
 #include "shell/menu.h"
 #include "shell/menu/menu_local.h"
@@ -23,16 +24,7 @@ TEST(MenuGl, ScreenCoversWhatLiesAtTheCamera) {
   }
   ASSERT_NE(fi, nullptr);
   const int W = fi->width, H = fi->height;
-  ui_window_width = W;
-  ui_window_height = H;
-  ui_half_y = 1.0f;
-  ui_half_x = (float)W / (float)H;
-  glViewport(0, 0, W, H);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-ui_half_x * 0.5, ui_half_x * 0.5, -0.5, 0.5, 0.5, 10.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  ui_test_view(W, H);
   // The frame so far: black, and its depth buffer all at the near plane, as where a bike
   // fills the view right in front of the camera.
   glClearColor(0, 0, 0, 1);

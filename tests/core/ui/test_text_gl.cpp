@@ -13,6 +13,7 @@
 #include "core/texture/texture.h"
 #include "core/ui/text.h"
 #include "core/ui/ui.h"
+#include "core/ui/ui_test_view.h"
 
 namespace {
 
@@ -166,20 +167,7 @@ TEST(TextGl, WidgetLabelsShowRealText) {
   setenv("VL_HOME", VL_GAME_DIR, 1);
   fonts_load();
   ASSERT_NE(font_main.texture, 0u);
-  ui_window_width = W;
-  ui_window_height = H;
-  ui_half_y = 1.0f;
-  ui_half_x = (float)W / (float)H;
-  glViewport(0, 0, W, H);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-ui_half_x * 0.5, ui_half_x * 0.5, -0.5, 0.5, 0.5, 10.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ui_test_view(W, H);
 
   UiPage page;
   ui_page_begin(&page, 12, 1, -2);

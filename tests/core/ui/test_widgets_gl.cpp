@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ui/ui.h"
+#include "core/ui/ui_test_view.h"
 #include "platform/wexo.h"
 
 namespace {
@@ -33,20 +34,7 @@ TEST_P(WidgetsGl, DrawnItemFillsItsHitRectangle) {
   int W = fi->width, H = fi->height;
 
   // The overlay projection: half extents X, Y at depth 1.
-  ui_window_width = W;
-  ui_window_height = H;
-  ui_half_y = 1.0f;
-  ui_half_x = (float)W / (float)H;
-  glViewport(0, 0, W, H);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-ui_half_x * 0.5, ui_half_x * 0.5, -0.5, 0.5, 0.5, 10.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ui_test_view(W, H);
 
   UiPage page;
   ui_page_begin(&page, 30, 5, -5);
