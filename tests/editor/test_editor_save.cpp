@@ -29,19 +29,9 @@
 #include "world/track/gates.h"
 #include "world/track/objects.h"
 #include "world/track/track.h"
+#include "test_files.h"
 
 namespace {
-
-std::string read_all(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
 
 // Every regular file of a folder (not below it) with its bytes.
 std::map<std::string, std::string> folder_files(const std::string &dir) {
@@ -51,7 +41,7 @@ std::map<std::string, std::string> folder_files(const std::string &dir) {
   while (struct dirent *e = readdir(d)) {
     std::string p = dir + "/" + e->d_name;
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[e->d_name] = read_all(p);
+    if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[e->d_name] = test_file_bytes_or_missing(p);
   }
   closedir(d);
   return out;
@@ -216,7 +206,7 @@ TEST_F(EditorSave, EditedStarterTrackReloadsInAFreshProcessAndRaces) {
   char scale[160];
   snprintf(scale, sizeof scale, "\tscale <%f,%f,%f>\n\ttranslate <0,%f,0>\n", terrain->world_size,
            saved_max - saved_min, terrain->world_size, saved_min);
-  std::string pov = read_all(saved + "/track.pov");
+  std::string pov = test_file_bytes_or_missing(saved + "/track.pov");
   EXPECT_NE(pov.find(scale), std::string::npos) << pov.substr(pov.size() > 400 ? pov.size() - 400 : 0);
   EXPECT_NE(pov.find("no_such_billboard()"), std::string::npos) << "billboards exported by their names";
   track_free();
@@ -227,7 +217,7 @@ TEST_F(EditorSave, EditedStarterTrackReloadsInAFreshProcessAndRaces) {
   ASSERT_EQ(run(std::string(VL_BINARY_DIR) + "/tests/vl_track_check '" + VL_GAME_DIR + "' '" + xdg +
                 "' rabbithill '" + out + "' 1 1"),
             0);
-  std::string got = read_all(out);
+  std::string got = test_file_bytes_or_missing(out);
   size_t race_at = got.rfind("race ");
   ASSERT_NE(race_at, std::string::npos) << got;
   std::string race = got.substr(race_at);
@@ -340,7 +330,7 @@ TEST_F(EditorSave, WhatTheToolsMadeIsWhatAFreshProcessLoads) {
   ASSERT_EQ(run(std::string(VL_BINARY_DIR) + "/tests/vl_track_check '" + VL_GAME_DIR + "' '" + xdg +
                 "' rabbithill '" + out + "' 1 1"),
             0);
-  std::string got = read_all(out);
+  std::string got = test_file_bytes_or_missing(out);
   size_t race_at = got.rfind("race ");
   ASSERT_NE(race_at, std::string::npos) << got;
   EXPECT_NE(got.find("race riders 1 finished 1 finite 1"), std::string::npos) << got.substr(race_at);
@@ -422,7 +412,7 @@ TEST_F(EditorSave, ExportFailureAndTheLoadedRange) {
   EXPECT_EQ(editor_key('p', 1), 1);
   EXPECT_STREQ(ed.status_text, "Pov failed!");
   EXPECT_NE(strstr(con_line_back(1), "Can't open 'track.pov'"), nullptr) << con_line_back(1);
-  EXPECT_EQ(read_all(saved + "/track.pov"), "<missing>");
+  EXPECT_EQ(test_file_bytes_or_missing(saved + "/track.pov"), "<missing>");
   ASSERT_EQ(rmdir((saved + "/track.pov.tmp").c_str()), 0);
 
   EXPECT_EQ(editor_key('p', 1), 1);
@@ -430,7 +420,7 @@ TEST_F(EditorSave, ExportFailureAndTheLoadedRange) {
   char scale[160];
   snprintf(scale, sizeof scale, "\tscale <%f,%f,%f>\n\ttranslate <0,%f,0>\n", terrain->world_size, hi - lo,
            terrain->world_size, lo);
-  EXPECT_NE(read_all(saved + "/track.pov").find(scale), std::string::npos);
+  EXPECT_NE(test_file_bytes_or_missing(saved + "/track.pov").find(scale), std::string::npos);
   track_free();
   run("rm -rf '" + saved + "'");
 }

@@ -12,19 +12,9 @@
 #include "editor/editor_pov.h"
 #include "world/terrain/terrain.h"
 #include "world/track/objects.h"
+#include "test_files.h"
 
 namespace {
-
-std::string read_all(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
 
 std::string fresh_dir(const char *name) {
   std::string d = std::string(VL_BINARY_DIR) + "/test_tmp/editor/" + name;
@@ -38,7 +28,7 @@ std::string ident(const char *name, const std::string &dir) {
   Stream *s = fs_open(p.c_str(), "wb");
   editor_pov_ident(s, name);
   fs_close(s);
-  return read_all(p);
+  return test_file_bytes(p);
 }
 
 TEST(PovExport, IdentifiersFromFileNames) {
@@ -71,7 +61,7 @@ TEST_F(PovGround, GroundAtTheSavedRangeAndBillboardUnion) {
   std::string dir = fresh_dir("ground");
   ASSERT_EQ(track_statues.count, 0);
   ASSERT_TRUE(editor_pov_save(dir.c_str(), &t, -2.5f, 17.5f));
-  std::string pov = read_all(dir + "/track.pov");
+  std::string pov = test_file_bytes(dir + "/track.pov");
   EXPECT_EQ(pov.find("statues"), std::string::npos);  // no statues: no union
   EXPECT_NE(pov.find("#declare billboards = union {\n}\n"), std::string::npos);
   EXPECT_NE(pov.find("\tscale <512.000000,20.000000,512.000000>\n\ttranslate <0,-2.500000,0>\n}\n"),
@@ -115,7 +105,7 @@ TEST_F(PovGround, StatuesShareTheirModelAndKeepTheirOwnPlacing) {
   ASSERT_NE(st[2].model, nullptr) << "the pack's banner model";
 
   ASSERT_TRUE(editor_pov_save(dir.c_str(), &t, 0, 1));
-  std::string pov = read_all(dir + "/track.pov");
+  std::string pov = test_file_bytes(dir + "/track.pov");
   EXPECT_EQ(count_of(pov, "#declare statue_model_"), 2u);
   EXPECT_EQ(count_of(pov, "\tobject {\n\t\tstatue_model_0_haybale\n"), 2u);
   EXPECT_EQ(count_of(pov, "\tobject {\n\t\tstatue_model_1_banner\n"), 1u);

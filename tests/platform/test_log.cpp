@@ -12,6 +12,7 @@
 
 #include "platform/wexo.h"
 #include "platform/wexo_test.h"
+#include "test_files.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ int fixed_clock(int64_t *s, int32_t *us) {
   *s = clock_s;
   *us = clock_us;
   return 1;
-}
-
-std::string slurp(const std::string &path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
 }
 
 // The log opens once per process: the logging runs in a child of its own.
@@ -61,7 +55,7 @@ TEST(Log, StampedLinesInTheNamedFile) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string text = slurp(path);
+  std::string text = test_file_bytes(path);
   EXPECT_EQ(text,
             "old run\n"
             "[1:02:05.34] Logfile \"" + path + "\" opened\n"
@@ -84,8 +78,8 @@ TEST(Log, EnvironmentWinsAndNoNameMeansNoLog) {
     _exit(0);
   }
   waitpid(pid, nullptr, 0);
-  EXPECT_NE(slurp(env_path).find("hello"), std::string::npos);
-  EXPECT_EQ(slurp(given), "");
+  EXPECT_NE(test_file_bytes(env_path).find("hello"), std::string::npos);
+  EXPECT_EQ(test_file_bytes(given), "");
   std::string off = std::string(dir) + "/off.txt";
   pid = fork();
   if (pid == 0) {
@@ -96,7 +90,7 @@ TEST(Log, EnvironmentWinsAndNoNameMeansNoLog) {
     _exit(0);
   }
   waitpid(pid, nullptr, 0);
-  EXPECT_EQ(slurp(off), "");
+  EXPECT_EQ(test_file_bytes(off), "");
 }
 
 }  // namespace

@@ -27,14 +27,10 @@
 #include "world/terrain/terrain.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
+#include "test_files.h"
 
 namespace {
 
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void write_file(const std::string &path, const std::string &data) {
   for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -116,7 +112,7 @@ class Demo : public ::testing::Test {
     rec.file = home + "demos/default.vldemo";
     EXPECT_NE(stat(tmp.c_str(), &st), 0);
     rec.copy = home + "recorded.vldemo";
-    write_file(rec.copy, read_file(rec.file));
+    write_file(rec.copy, test_file_bytes(rec.file));
     // the robots rode off
     double moved = 0;
     for (int s = 0; s < kRiders; s++)
@@ -147,7 +143,7 @@ class Demo : public ::testing::Test {
 
 TEST_F(Demo, RecordedRobotRacePlaysBackWithinTheQuanta) {
   record();
-  std::string text = read_file(rec.copy);
+  std::string text = test_file_bytes(rec.copy);
   ASSERT_EQ(text.compare(0, 5, "VL05 "), 0);
   DemoHeader *h = new DemoHeader;
   Stream s;
@@ -278,7 +274,7 @@ TEST_F(Demo, SeekingNeedsOnlyReplayRidersAndNoRecording) {
 // A short or damaged file ends playback cleanly.
 TEST_F(Demo, TruncatedAndDamagedFilesEndCleanly) {
   record();
-  std::string text = read_file(rec.copy);
+  std::string text = test_file_bytes(rec.copy);
   Stream s;
   fs_open_memory(&s, text.data(), (int32_t)text.size());
   DemoHeader *h = new DemoHeader;
@@ -457,7 +453,7 @@ TEST_F(Demo, RecordingHeaderStaysReadable) {
   race_start(lineup, 0, 1, 0, 3, 2);
   ASSERT_TRUE(demo_recording());
   demo_record_close();
-  std::string text = read_file(home + "demos/default.vldemo");
+  std::string text = test_file_bytes(home + "demos/default.vldemo");
   Stream s;
   fs_open_memory(&s, text.data(), (int32_t)text.size());
   DemoHeader *h = new DemoHeader;
@@ -552,9 +548,9 @@ TEST_F(TimeTrial, LastLapFastLapAndGhost) {
   int L1 = last_lap_ticks;
   EXPECT_GT(L1, 0);
   EXPECT_EQ(best_lap_ticks, L1);
-  std::string fast1 = read_file(dir() + "fastlap.vldemo");
+  std::string fast1 = test_file_bytes(dir() + "fastlap.vldemo");
   ASSERT_FALSE(fast1.empty());
-  EXPECT_EQ(fast1, read_file(dir() + "lastlap.vldemo"));
+  EXPECT_EQ(fast1, test_file_bytes(dir() + "lastlap.vldemo"));
   ASSERT_TRUE(demo_playing());
   ASSERT_TRUE(rider_bike[1]);
   EXPECT_EQ(rider_driver[1], DRIVER_STATES);
@@ -579,16 +575,16 @@ TEST_F(TimeTrial, LastLapFastLapAndGhost) {
   lap(30, 1000);
   EXPECT_GT(last_lap_ticks, L1);
   EXPECT_EQ(best_lap_ticks, L1);
-  EXPECT_EQ(read_file(dir() + "fastlap.vldemo"), fast1);
+  EXPECT_EQ(test_file_bytes(dir() + "fastlap.vldemo"), fast1);
 
   // Lap 4, faster, ahead of the ghost: replaced.
   lap(12);
   int L3 = last_lap_ticks;
   EXPECT_LT(L3, L1);
   EXPECT_EQ(best_lap_ticks, L3);
-  std::string fast3 = read_file(dir() + "fastlap.vldemo");
+  std::string fast3 = test_file_bytes(dir() + "fastlap.vldemo");
   EXPECT_NE(fast3, fast1);
-  EXPECT_EQ(fast3, read_file(dir() + "lastlap.vldemo"));
+  EXPECT_EQ(fast3, test_file_bytes(dir() + "lastlap.vldemo"));
   EXPECT_NEAR((double)L3, 12.0 * N, 12.0);
   EXPECT_NE(stat((dir() + "fastlap.vldemo.tmp").c_str(), &st), 0);
 }

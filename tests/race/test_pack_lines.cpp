@@ -12,18 +12,9 @@
 
 #include "race/race.h"
 #include "race/robot/lines.h"
+#include "test_files.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  char buf[65536];
-  size_t n;
-  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  if (f) fclose(f);
-  return out;
-}
 
 // Track folders of the game folder that hold riding lines.
 std::vector<std::string> starter_tracks(void) {
@@ -69,16 +60,16 @@ TEST(PackLines, EveryTrackAndSkillReadsBackToItsOwnBytesWithPicksEverywhere) {
   ASSERT_FALSE(tracks.empty());
   for (const std::string &track : tracks) {
     int first = 0, normal = 0, lap[3];
-    lap_sections(slurp(std::string(VL_GAME_DIR) + "/" + track + "/timing_gates"), &first, &normal);
+    lap_sections(test_file_bytes(std::string(VL_GAME_DIR) + "/" + track + "/timing_gates"), &first, &normal);
     for (int skill = 0; skill < 3; skill++) {
       lines_create(track.c_str(), first, normal);
       ASSERT_GT(lines_rows(), 0) << track;
       std::string path = std::string(VL_GAME_DIR) + "/" + track + "/" + lines_file_name(skill);
-      std::string text = slurp(path);
+      std::string text = test_file_bytes(path);
       ASSERT_EQ(lines_load(skill), 1) << path;
       std::string again = std::string("/tmp/vl_packlines_") + std::to_string(getpid());
       ASSERT_EQ(lines_save_path(again.c_str()), 1);
-      EXPECT_TRUE(slurp(again) == text) << path;
+      EXPECT_TRUE(test_file_bytes(again) == text) << path;
       unlink(again.c_str());
       int rows = lines_rows();
       for (int r = 0; r < rows; r++) {

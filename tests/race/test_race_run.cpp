@@ -24,6 +24,7 @@
 #include "sim/bike/bike.h"
 #include "world/track/gates.h"
 #include "world/track/track.h"
+#include "test_files.h"
 
 namespace {
 
@@ -68,11 +69,6 @@ class RaceRun : public ::testing::Test {
   }
 };
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(RaceRun, RidersFollowingTheGatesFinishAndTheResultsAreWritten) {
   std::string results = race_test_game_home() + "results.txt";
   remove(results.c_str());
@@ -96,7 +92,7 @@ TEST_F(RaceRun, RidersFollowingTheGatesFinishAndTheResultsAreWritten) {
   EXPECT_EQ(standings_final[0].slot, 1);
   EXPECT_EQ(standings_final[1].slot, 0);
   EXPECT_EQ(standings_final[2].slot, 2);
-  std::string text = read_file(results);
+  std::string text = test_file_bytes(results);
   EXPECT_EQ(text.compare(0, 33, "Time=0.00|Laps=2|Track=dunemeadow"), 0) << text.substr(0, 60);
   // the rows in finishing order, total times from the drop
   size_t at21 = text.find("  21 |"), at999 = text.find(" 999 |"), at28 = text.find("  28 |");
@@ -135,7 +131,7 @@ TEST_F(RaceRun, PackSeriesRunsItsFirstEventAndKeepsTheStandings) {
   EXPECT_EQ(series_running, -1);
   EXPECT_EQ(s->completed, 1);
   // robot 28 first, the player second, robot 21 third, the others without a place
-  EXPECT_EQ(read_file(standings), "3 1 8 8 8 8 8 2 \n");
+  EXPECT_EQ(test_file_bytes(standings), "3 1 8 8 8 8 8 2 \n");
 }
 
 }  // namespace

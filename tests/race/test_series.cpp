@@ -8,6 +8,7 @@
 
 #include "core/files/files.h"
 #include "progress_fixture.h"
+#include "test_files.h"
 
 namespace {
 
@@ -171,11 +172,6 @@ void run_event(SeriesRun *t, Bike **riders, const std::vector<int> &order) {
   t->race_passes(passes);
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(SeriesRun, ThreeEventsOverTwoSessions) {
   std::string text = "\"Run Cup\"\n" + robots(3) + "3\n" + event("A", "rabbithill", 0, 2, {10, 6, 4, 2}, {0}) +
                      event("B", "rabbithill", 0, 2, {10, 6, 4, 2}, {1}) +
@@ -204,9 +200,9 @@ TEST_F(SeriesRun, ThreeEventsOverTwoSessions) {
     EXPECT_EQ(series_running, -1);
   };
   race({0, 3, 1, 2});  // r0, player, r1, r2
-  EXPECT_EQ(read_file(file), "1 3 4 2 \n");
+  EXPECT_EQ(test_file_bytes(file), "1 3 4 2 \n");
   race({3, 1, 0, 2});
-  EXPECT_EQ(read_file(file), "1 3 4 2 \n3 2 4 1 \n");
+  EXPECT_EQ(test_file_bytes(file), "1 3 4 2 \n3 2 4 1 \n");
   EXPECT_EQ(s.events[1].overall[3], 0);  // the player leads the first leg
   // a new session: the series is read again and continues from its standings
   series_free(&s);
@@ -219,17 +215,17 @@ TEST_F(SeriesRun, ThreeEventsOverTwoSessions) {
   EXPECT_EQ(s.completed, 2);
   EXPECT_EQ(s.events[1].overall[3], 0);
   race({1, 0, 2, 3});
-  EXPECT_EQ(read_file(file), "1 3 4 2 \n3 2 4 1 \n2 1 3 4 \n");
+  EXPECT_EQ(test_file_bytes(file), "1 3 4 2 \n3 2 4 1 \n2 1 3 4 \n");
   const int after_c[4] = {1, 0, 2, 3};
   for (int k = 0; k < 4; k++) EXPECT_EQ(s.events[2].overall[k], after_c[k]) << k;
   // the series is complete: a further result changes nothing
   race({3, 2, 1, 0});
   EXPECT_EQ(s.completed, 3);
-  EXPECT_EQ(read_file(file), "1 3 4 2 \n3 2 4 1 \n2 1 3 4 \n");
+  EXPECT_EQ(test_file_bytes(file), "1 3 4 2 \n3 2 4 1 \n2 1 3 4 \n");
   // Reset Points holds in the next session too.
   series_reset_points(&s);
   EXPECT_EQ(s.completed, 0);
-  EXPECT_EQ(read_file(file), "");
+  EXPECT_EQ(test_file_bytes(file), "");
   series_free(&s);
   ASSERT_EQ(parse_text(text, &s), 1);
   in = fs_open(s.standings_file, "rb");

@@ -20,19 +20,9 @@
 #include "shell/config.h"
 #include "sim/bike/bike.h"
 #include "shell_home.h"
+#include "test_files.h"
 
 namespace {
-
-std::string read_file(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
 
 void write_file(const std::string &path, const std::string &text) {
   FILE *f = fopen(path.c_str(), "wb");
@@ -42,7 +32,7 @@ void write_file(const std::string &path, const std::string &text) {
 }
 
 std::string fixture(const char *name) {
-  return read_file(std::string(VL_FIXTURES) + "/config/" + name);
+  return test_file_bytes_or_missing(std::string(VL_FIXTURES) + "/config/" + name);
 }
 
 // A failing write logs; the first log line of a process fixes where the log goes, so
@@ -105,7 +95,7 @@ TEST_F(Config, DefaultFileMatchesTheHandWrittenOne) {
   std::string golden = fixture("default_config");
   ASSERT_NE(golden, "<missing>");
   ASSERT_EQ(config_write(), 1);
-  EXPECT_EQ(read_file(home + "config"), golden);
+  EXPECT_EQ(test_file_bytes_or_missing(home + "config"), golden);
   EXPECT_EQ(access((home + "config.tmp").c_str(), F_OK), -1);  // nothing left behind
   // The start-up's own defaults for handling and graphics give the same file.
   handling_from_stability(100);
@@ -120,7 +110,7 @@ TEST_F(Config, EveryKeyChangedReadsAndWritesBackIdentical) {
   ASSERT_NE(changed, "<missing>");
   read_text(changed);
   ASSERT_EQ(config_write(), 1);
-  EXPECT_EQ(read_file(home + "config"), changed);
+  EXPECT_EQ(test_file_bytes_or_missing(home + "config"), changed);
 
   // Spot checks of what was taken.
   EXPECT_EQ(cfg_xres, 1024);
@@ -485,7 +475,7 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
   // The temporary name taken by a folder: the file cannot be made.
   ASSERT_EQ(mkdir((home + "config.tmp").c_str(), 0755), 0);
   EXPECT_EQ(config_write_in_child(), 0);
-  EXPECT_EQ(read_file(home + "config"), before);
+  EXPECT_EQ(test_file_bytes_or_missing(home + "config"), before);
   struct stat st;
   ASSERT_EQ(stat((home + "config.tmp").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));  // and it is left alone
@@ -493,7 +483,7 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
 
   // The disk fills up part-way through the new file: the old one stays, the part goes.
   EXPECT_EQ(config_write_in_child(100), 0);
-  EXPECT_EQ(read_file(home + "config"), before);
+  EXPECT_EQ(test_file_bytes_or_missing(home + "config"), before);
   EXPECT_EQ(access((home + "config.tmp").c_str(), F_OK), -1);
 
   // A read-only home folder (root writes regardless, so only checked as a user).
@@ -501,11 +491,11 @@ TEST_F(Config, FailedWriteKeepsThePreviousFile) {
     chmod(home.c_str(), 0555);
     EXPECT_EQ(config_write_in_child(), 0);
     chmod(home.c_str(), 0755);
-    EXPECT_EQ(read_file(home + "config"), before);
+    EXPECT_EQ(test_file_bytes_or_missing(home + "config"), before);
   }
 
   EXPECT_EQ(config_write(), 1);
-  EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
+  EXPECT_NE(test_file_bytes_or_missing(home + "config").find("xres=2222\n"), std::string::npos);
 }
 
 // A "config.tmp" planted as a link is never followed: what it points at stays, and the
@@ -517,8 +507,8 @@ TEST_F(Config, PlantedTemporaryLinkIsNotFollowed) {
   ASSERT_EQ(chmod((home + "config").c_str(), 0600), 0);
   cfg_xres = 2222;
   ASSERT_EQ(config_write(), 1);
-  EXPECT_EQ(read_file(root + "/victim"), "precious\n");
-  EXPECT_NE(read_file(home + "config").find("xres=2222\n"), std::string::npos);
+  EXPECT_EQ(test_file_bytes_or_missing(root + "/victim"), "precious\n");
+  EXPECT_NE(test_file_bytes_or_missing(home + "config").find("xres=2222\n"), std::string::npos);
   struct stat st;
   ASSERT_EQ(lstat((home + "config").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -551,7 +541,7 @@ TEST_F(Config, FifoSettingsFileIsSkipped) {
 TEST_F(Config, FirstWriteMakesTheHomeFolder) {
   ASSERT_EQ(rmdir(home.c_str()), 0);
   EXPECT_EQ(config_write(), 1);
-  EXPECT_EQ(read_file(home + "config"), fixture("default_config"));
+  EXPECT_EQ(test_file_bytes_or_missing(home + "config"), fixture("default_config"));
 }
 
 TEST_F(Config, FileInTheDataFolderIsReadWhenHomeHasNone) {
@@ -562,7 +552,7 @@ TEST_F(Config, FileInTheDataFolderIsReadWhenHomeHasNone) {
   config_read();
   EXPECT_EQ(cfg_laps.value, 3);  // the home folder's copy wins
   ASSERT_EQ(config_write(), 1);
-  EXPECT_EQ(read_file(data + "config"), "laps=12\n");  // written to the home folder only
+  EXPECT_EQ(test_file_bytes_or_missing(data + "config"), "laps=12\n");  // written to the home folder only
 }
 
 }  // namespace

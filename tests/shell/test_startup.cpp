@@ -18,15 +18,9 @@
 #include "shell/loop_local.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
+#include "test_files.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // Start-up, one frame and shut-down in-process, on the starter pack. Needs a
 // display for the window (the test suite runs under a virtual X server).
@@ -64,9 +58,9 @@ TEST(Startup, RunsInOrderAndSavesTheCommandLineWidth) {
     ASSERT_NE(p, std::string::npos) << step << " missing or out of order in:\n" << trace;
     at = p;
   }
-  std::string config = slurp(std::string(home) + "/Vorlane/config");
+  std::string config = test_file_bytes(std::string(home) + "/Vorlane/config");
   EXPECT_NE(config.find("xres=800\n"), std::string::npos) << config;
-  std::string log = slurp(std::string(home) + "/Vorlane/lastlog.txt");
+  std::string log = test_file_bytes(std::string(home) + "/Vorlane/lastlog.txt");
   EXPECT_NE(log.find("Deallocating bikes"), std::string::npos);
   EXPECT_EQ(log.find("Can't find game data"), std::string::npos);
 }
@@ -94,7 +88,7 @@ TEST(Startup, WindowNeverReadyIsAFailedStart) {
   EXPECT_EQ(trace.find("first frame"), std::string::npos) << trace;
   EXPECT_NE(trace.find("config write"), std::string::npos) << trace;
   EXPECT_EQ(rc, 1);
-  EXPECT_NE(slurp(std::string(home) + "/Vorlane/config").find("xres=720\n"), std::string::npos);
+  EXPECT_NE(test_file_bytes(std::string(home) + "/Vorlane/config").find("xres=720\n"), std::string::npos);
 }
 
 TEST(Startup, NoGameDataIsAFailure) {
@@ -181,7 +175,7 @@ TEST(Startup, OdeReportsGoToTheLog) {
         dError(1, "bad world %s", "setup");
       },
       testing::ExitedWithCode(1), "ODE Error 1: bad world setup");
-  std::string log = slurp(path);
+  std::string log = test_file_bytes(path);
   EXPECT_NE(log.find("] ODE Message 3: contact count 7\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] ODE Error 1: bad world setup\n"), std::string::npos) << log;
   EXPECT_DEATH(

@@ -13,6 +13,7 @@
 
 #include "core/files/files.h"
 #include "core/files/files_local.h"
+#include "test_files.h"
 
 inline void write_file(const std::string &path, const std::string &data) {
   for (size_t i = 1; i < path.size(); i++)
@@ -21,17 +22,6 @@ inline void write_file(const std::string &path, const std::string &data) {
   ASSERT_NE(f, nullptr) << path;
   fwrite(data.data(), 1, data.size(), f);
   fclose(f);
-}
-
-inline std::string read_file(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
 }
 
 inline bool file_exists(const std::string &path) {

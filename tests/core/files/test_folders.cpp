@@ -5,6 +5,7 @@
 
 #include "core/util/digest.h"
 #include "files_fixture.h"
+#include "test_files.h"
 
 TEST_F(FilesTest, FolderListHomeThenVlHome) {
   EXPECT_EQ(std::string(fs_data_dir(0)), home);
@@ -64,15 +65,15 @@ TEST_F(FilesTest, RenameInsideHomeAndNeverReplaces) {
   write_file(home + "demos/default.vldemo", "new");
   write_file(home + "demos/old.vldemo", "old");
   EXPECT_EQ(fs_rename("@demos/default.vldemo", "@demos/race1.vldemo"), 1);
-  EXPECT_EQ(read_file(home + "demos/race1.vldemo"), "new");
+  EXPECT_EQ(test_file_bytes_or_missing(home + "demos/race1.vldemo"), "new");
   EXPECT_FALSE(file_exists(home + "demos/default.vldemo"));
   // The target exists: the rename fails and both files stay as they were.
   EXPECT_EQ(fs_rename("@demos/race1.vldemo", "@demos/old.vldemo"), 0);
-  EXPECT_EQ(read_file(home + "demos/old.vldemo"), "old");
-  EXPECT_EQ(read_file(home + "demos/race1.vldemo"), "new");
+  EXPECT_EQ(test_file_bytes_or_missing(home + "demos/old.vldemo"), "old");
+  EXPECT_EQ(test_file_bytes_or_missing(home + "demos/race1.vldemo"), "new");
   // Real paths are taken as they are.
   EXPECT_EQ(fs_rename((home + "demos/race1.vldemo").c_str(), (root + "/moved").c_str()), 1);
-  EXPECT_EQ(read_file(root + "/moved"), "new");
+  EXPECT_EQ(test_file_bytes_or_missing(root + "/moved"), "new");
 }
 
 TEST_F(FilesTest, RenameRefusesEscapingNames) {
@@ -114,7 +115,7 @@ TEST_F(FilesTest, OpenHomeFolderUsesArgumentVector) {
   fs_open_home_folder();
   for (int i = 0; i < 500 && !file_exists(out); i++) usleep(10000);
   setenv("PATH", old_path.c_str(), 1);
-  EXPECT_EQ(read_file(out), "1|" + odd + "/Vorlane|");
+  EXPECT_EQ(test_file_bytes_or_missing(out), "1|" + odd + "/Vorlane|");
   struct stat st;
   EXPECT_EQ(stat((odd + "/Vorlane").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "files_fixture.h"
+#include "test_files.h"
 
 class GzipTest : public FilesTest {
  protected:
@@ -22,7 +23,7 @@ class GzipTest : public FilesTest {
   std::string gz(const std::string &args) {
     std::string out = root + "/src.bin.gz";
     EXPECT_EQ(run("gzip " + args + " -c '" + root + "/src.bin' > '" + out + "'"), 0);
-    return read_file(out);
+    return test_file_bytes_or_missing(out);
   }
   Stream *open_bytes(const std::string &bytes) {
     write_file(root + "/t.gz", bytes);
@@ -66,7 +67,7 @@ TEST_F(GzipTest, SeveralMembersAndEmptyMember) {
   std::string a = gz("-n");
   write_file(root + "/empty", "");
   run("gzip -n -c '" + root + "/empty' > '" + root + "/empty.gz'");
-  std::string e = read_file(root + "/empty.gz");
+  std::string e = test_file_bytes_or_missing(root + "/empty.gz");
   Stream *s = open_bytes(a + e + a);
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(drain_read(s, 3000) == plain + plain);
@@ -75,7 +76,7 @@ TEST_F(GzipTest, SeveralMembersAndEmptyMember) {
   // zcat agrees.
   write_file(root + "/multi.gz", a + e + a);
   run("zcat '" + root + "/multi.gz' > '" + root + "/multi.out'");
-  EXPECT_TRUE(read_file(root + "/multi.out") == plain + plain);
+  EXPECT_TRUE(test_file_bytes_or_missing(root + "/multi.out") == plain + plain);
 }
 
 TEST_F(GzipTest, TrailingGarbageStopsQuietly) {

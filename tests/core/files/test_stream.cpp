@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "files_fixture.h"
+#include "test_files.h"
 
 TEST_F(FilesTest, MemberEndsAtItsWindow) {
   write_file(data + "p.saf", "10 ten.bin\n4 four.bin\n-\n0123456789ABCD");
@@ -68,7 +69,7 @@ TEST_F(FilesTest, WritersCreateParentsAndPassThrough) {
   EXPECT_EQ(fs_printf(s, "%d|%s", 42, "x"), 4);
   EXPECT_EQ(fs_flush(s), 0);
   fs_close(s);
-  EXPECT_EQ(read_file(root + "/a/b/c/out.raw"), "ABCDE42|x");
+  EXPECT_EQ(test_file_bytes_or_missing(root + "/a/b/c/out.raw"), "ABCDE42|x");
 }
 
 TEST_F(FilesTest, CloseInKeepsRecord) {
@@ -89,9 +90,9 @@ TEST_F(FilesTest, TildeModeMakesNextBackup) {
   ASSERT_NE(s, nullptr);
   fs_puts(s, "new");
   fs_close(s);
-  EXPECT_EQ(read_file(p), "new");
-  EXPECT_EQ(read_file(p + ".~1~"), "first backup");
-  EXPECT_EQ(read_file(p + ".~2~"), "old contents");
+  EXPECT_EQ(test_file_bytes_or_missing(p), "new");
+  EXPECT_EQ(test_file_bytes_or_missing(p + ".~1~"), "first backup");
+  EXPECT_EQ(test_file_bytes_or_missing(p + ".~2~"), "old contents");
   // No file yet: no backup.
   s = fs_open((root + "/fresh").c_str(), "~wb");
   ASSERT_NE(s, nullptr);
@@ -104,8 +105,8 @@ TEST_F(FilesTest, TildeModeMakesNextBackup) {
   s = fs_open(p.c_str(), "~ab");
   fs_puts(s, "+");
   fs_close(s);
-  EXPECT_EQ(read_file(p + ".~3~"), big);
-  EXPECT_EQ(read_file(p), big + "+");
+  EXPECT_EQ(test_file_bytes_or_missing(p + ".~3~"), big);
+  EXPECT_EQ(test_file_bytes_or_missing(p), big + "+");
 }
 
 TEST_F(FilesTest, TooLongPathFailsRatherThanCuts) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "files_fixture.h"
+#include "test_files.h"
 
 static const FileEntry *row_named(const char *name, int priority = -1) {
   int n;
@@ -117,7 +118,7 @@ TEST_F(FilesTest, CaseIgnoredInTable) {
 TEST_F(FilesTest, GzipRowFoundAfterPlainRow) {
   write_file(root + "/m.kq", "KQ1 inflated\n");
   ASSERT_EQ(run("gzip -n -c '" + root + "/m.kq' > '" + root + "/m.kq.gz'"), 0);
-  std::string gz = read_file(root + "/m.kq.gz");
+  std::string gz = test_file_bytes_or_missing(root + "/m.kq.gz");
   write_file(data + "p.saf", std::to_string(gz.size()) + " models/a.kq.gz\n-\n" + gz + "trailing");
   EXPECT_EQ(read_name("@MODELS/A.KQ"), "KQ1 inflated\n");
   // A plain row of the same name comes first in the table.
@@ -153,7 +154,7 @@ TEST_F(FilesTest, WritesGoHomeWithFoldersMadeNeverEscape) {
   ASSERT_NE(s, nullptr);
   EXPECT_GE(fs_puts(s, "demo"), 0);
   fs_close(s);
-  EXPECT_EQ(read_file(home + "demos/new/last.vldemo"), "demo");
+  EXPECT_EQ(test_file_bytes_or_missing(home + "demos/new/last.vldemo"), "demo");
   EXPECT_EQ(fs_open("@../escape.txt", "wb"), nullptr);
   EXPECT_EQ(fs_open("@tracks/../../escape.txt", "wb"), nullptr);
   EXPECT_EQ(fs_open("@/tmp/escape.txt", "wb"), nullptr);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/files/files.h"
+#include "test_files.h"
 
 namespace imgtest {
 
@@ -33,17 +34,6 @@ inline int pal_index(int x, int y, int n) { return (x + y * 3) % n; }
 
 inline std::string fixture(const char *name) {
   return std::string(VL_FIXTURES) + "/images/" + name;
-}
-
-inline std::string read_all(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
 }
 
 inline void write_all(const std::string &path, const std::string &data) {

@@ -15,6 +15,7 @@
 #include "core/image/image.h"
 #include "core/util/digest.h"
 #include "tests/core/image/image_test_util.h"
+#include "test_files.h"
 
 using namespace imgtest;
 
@@ -57,9 +58,9 @@ TEST(DataPack, RebuildMatchesTheExpectedDigest) {
   ASSERT_EQ(run({std::string(VL_BINARY_DIR) + "/tools/vl_packer", pack}), 0);
 
   // Byte for byte the pack the build wrote beside the game.
-  std::string saf = read_all(pack + "/zzzz.saf");
+  std::string saf = test_file_bytes(pack + "/zzzz.saf");
   ASSERT_FALSE(saf.empty());
-  EXPECT_TRUE(saf == read_all(std::string(VL_GAME_DIR) + "/zzzz.saf"))
+  EXPECT_TRUE(saf == test_file_bytes(std::string(VL_GAME_DIR) + "/zzzz.saf"))
       << "the pack builder is not deterministic";
 
   uint8_t digest[20];
@@ -71,7 +72,7 @@ TEST(DataPack, RebuildMatchesTheExpectedDigest) {
   std::string cmd = "head -c 1048576 '" + pack + "/zzzz.saf' | openssl dgst -ripemd160 -r > '" +
                     tmp.file("dgst") + "'";
   ASSERT_EQ(run({"sh", "-c", cmd}), 0);
-  EXPECT_EQ(read_all(tmp.file("dgst")).substr(0, 40), hex(digest));
+  EXPECT_EQ(test_file_bytes(tmp.file("dgst")).substr(0, 40), hex(digest));
 
   // The archive holds no compressor output: its members are all raw formats.
   EXPECT_EQ(saf.find("\x89PNG"), std::string::npos);
@@ -85,9 +86,9 @@ TEST(DataPack, RebuildMatchesTheExpectedDigest) {
   // The fonts (rasterised at build time) and the animated flag are rebuilt byte for byte too.
   for (const char *f : {"/font.png", "/numbers.png", "/numbers-condensed.png", "/textures/flag.seq",
                         "/textures/flag-frame3.png"}) {
-    std::string rebuilt = read_all(pack + f);
+    std::string rebuilt = test_file_bytes(pack + f);
     EXPECT_FALSE(rebuilt.empty()) << f;
-    EXPECT_TRUE(rebuilt == read_all(std::string(VL_GAME_DIR) + f)) << f << " is not deterministic";
+    EXPECT_TRUE(rebuilt == test_file_bytes(std::string(VL_GAME_DIR) + f)) << f << " is not deterministic";
   }
 
   // The game's own start-up check, in a process of its own (the data folders are kept per run).

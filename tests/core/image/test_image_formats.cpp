@@ -9,6 +9,7 @@
 #include "core/image/image.h"
 #include "tests/core/image/image_test_util.h"
 #include "tools/delta_encode.h"
+#include "test_files.h"
 
 using namespace imgtest;
 
@@ -206,7 +207,7 @@ static int read_rgb(const std::string &data, uint8_t **px, int *w, int *h) {
 TEST(Pnm, FixturesReadBack) {
   uint8_t *px;
   int w, h;
-  ASSERT_TRUE(read_rgb(read_all(fixture("rgb.ppm")), &px, &w, &h));
+  ASSERT_TRUE(read_rgb(test_file_bytes(fixture("rgb.ppm")), &px, &w, &h));
   ASSERT_EQ(w, W);
   ASSERT_EQ(h, H);
   for (int y = 0; y < H; y++)
@@ -219,7 +220,7 @@ TEST(Pnm, FixturesReadBack) {
     }
   free(px);
   // P3 with maximum 15: samples scale to 0..255 (15 gives 255).
-  ASSERT_TRUE(read_rgb(read_all(fixture("rgb15.ppm")), &px, &w, &h));
+  ASSERT_TRUE(read_rgb(test_file_bytes(fixture("rgb15.ppm")), &px, &w, &h));
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++) {
       Px e = rgba8(x, y);
@@ -232,7 +233,7 @@ TEST(Pnm, FixturesReadBack) {
   free(px);
 
   for (const char *name : {"grey.pgm", "grey_text.pgm"}) {
-    MemStream m(read_all(fixture(name)));
+    MemStream m(test_file_bytes(fixture(name)));
     ASSERT_TRUE(img_read_pgm(&m.s, &px, &w, &h)) << name;
     ASSERT_EQ(w, W);
     ASSERT_EQ(h, H);

@@ -10,6 +10,7 @@
 #include "core/image/image.h"
 #include "core/util/console.h"
 #include "tests/core/image/image_test_util.h"
+#include "test_files.h"
 
 using namespace imgtest;
 
@@ -164,7 +165,7 @@ TEST(Png, MaxAlphaTextAfterTheImage) {
 
 TEST(Png, DamagedFilesFail) {
   TempDir tmp;
-  std::string good = read_all(fixture("rgb8.png"));
+  std::string good = test_file_bytes(fixture("rgb8.png"));
   ASSERT_GT(good.size(), 60u);
   struct Case {
     const char *name;
@@ -276,7 +277,7 @@ TEST(PngGrey16, WriteAndReadBack) {
   const char *conv[] = {"convert", path.c_str(), "-depth", "16", "-endian", "MSB",
                         out.c_str(), nullptr};
   ASSERT_EQ(run_argv(conv), 0);
-  std::string bytes = read_all(raw);
+  std::string bytes = test_file_bytes(raw);
   ASSERT_EQ(bytes.size(), s.size() * 2);
   for (int i = 0; i < w * h; i++)
     ASSERT_EQ(((uint8_t)bytes[2 * i] << 8) | (uint8_t)bytes[2 * i + 1], s[i]) << i;

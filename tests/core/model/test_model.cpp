@@ -11,6 +11,7 @@
 #include "core/model/model.h"
 #include "core/util/console.h"
 #include "shell/shell.h"
+#include "test_files.h"
 
 namespace {
 
@@ -486,7 +487,7 @@ TEST_F(ModelTest, PovMeshText) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(model_write_pov(m, s), 1);
   fs_close(s);
-  EXPECT_EQ(read_file(path),
+  EXPECT_EQ(test_file_bytes_or_missing(path),
             "mesh2 {\n"
             "\tvertex_vectors {\n\t\t2\n\t\t<0.000000,1.000000,2.000000>,\n"
             "\t\t<-1.000000,0.000000,0.500000>\n\t}\n"

@@ -13,22 +13,12 @@
 #include "platform/wexo.h"
 #include "shell/shell.h"
 #include "terrain_fixture.h"
+#include "test_files.h"
 
 namespace {
 
 typedef std::unique_ptr<Terrain, FieldDeleter> Field;
 const int L = 7, R = 1 << L, N = 2 * R + 1;
-
-std::string slurp(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return std::string("<missing>");
-  std::string out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
 
 void spit(const std::string &path, const std::string &data) {
   FILE *f = fopen(path.c_str(), "wb");
@@ -263,11 +253,11 @@ TEST(TerrainFiles, ShadingShadowsAndLegacyTiles) {
   // saved again, the full-intensity file holds 254
   std::string out = test_dir("shade_out");
   ASSERT_EQ(terrain_save(r.t, out.c_str()), 1);
-  std::string s = slurp(out + "/shading.ppm");
+  std::string s = test_file_bytes_or_missing(out + "/shading.ppm");
   std::string head = "P6\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n";
   ASSERT_EQ(s.substr(0, head.size()), head);
   EXPECT_EQ((uint8_t)s[head.size()], 254);
-  EXPECT_EQ((uint8_t)slurp(out + "/shadingx2.ppm")[head.size()], 127);
+  EXPECT_EQ((uint8_t)test_file_bytes_or_missing(out + "/shadingx2.ppm")[head.size()], 127);
 }
 
 TEST(TerrainFiles, SaveLoadRoundTripIsExact) {
@@ -277,7 +267,7 @@ TEST(TerrainFiles, SaveLoadRoundTripIsExact) {
   // raw samples -> saved as a picture -> loaded from the picture: identical heights
   std::string out = test_dir("round_out");
   ASSERT_EQ(terrain_save(a.t, out.c_str()), 1);
-  EXPECT_EQ(slurp(out + "/terrain.hf"), "7 2.000000 0.000000 40.000000\n");
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/terrain.hf"), "7 2.000000 0.000000 40.000000\n");
   spit(out + "/tileinfo", kTiles);  // not a file the terrain writes
   Rec b;
   ASSERT_EQ(terrain_load(b.t, out.c_str(), 1), 1);
@@ -290,7 +280,7 @@ TEST(TerrainFiles, SaveLoadRoundTripIsExact) {
   std::string out2 = test_dir("round_out2");
   ASSERT_EQ(terrain_save(b.t, out2.c_str()), 1);
   for (const char *f : {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap"})
-    EXPECT_EQ(slurp(out + "/" + f), slurp(out2 + "/" + f)) << f;
+    EXPECT_EQ(test_file_bytes_or_missing(out + "/" + f), test_file_bytes_or_missing(out2 + "/" + f)) << f;
   // no temporaries are left behind
   struct stat st;
   EXPECT_NE(stat((out + "/terrain.png.new~").c_str(), &st), 0);
@@ -301,7 +291,7 @@ TEST(TerrainFiles, FlatFieldSavesWithoutDividingByZero) {
   std::string out = test_dir("flat");
   spit(out + "/tileinfo", kTiles);
   ASSERT_EQ(terrain_save(f.get(), out.c_str()), 1);
-  EXPECT_EQ(slurp(out + "/terrain.hf"), "7 2.000000 12.500000 12.500000\n");
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/terrain.hf"), "7 2.000000 12.500000 12.500000\n");
   uint16_t *px = nullptr;
   int w = 0, h = 0;
   ASSERT_EQ(pngio_read_grey16((out + "/terrain.png").c_str(), &px, &w, &h), 1);
@@ -320,31 +310,31 @@ TEST(TerrainFiles, FailedSaveKeepsTheOldFiles) {
   ASSERT_EQ(terrain_load(r.t, d.c_str(), 1), 1);
   std::string out = test_dir("failsave_out");
   ASSERT_EQ(terrain_save(r.t, out.c_str()), 1);
-  std::string before[4] = {slurp(out + "/terrain.hf"), slurp(out + "/terrain.png"), slurp(out + "/shadingx2.ppm"),
-                           slurp(out + "/tilemap")};
+  std::string before[4] = {test_file_bytes_or_missing(out + "/terrain.hf"), test_file_bytes_or_missing(out + "/terrain.png"), test_file_bytes_or_missing(out + "/shadingx2.ppm"),
+                           test_file_bytes_or_missing(out + "/tilemap")};
   // change the heights, then make the tile map's temporary name unwritable
   for (int k = 0; k < N * N; k++) r.t->heights[k] += 3.0f * (float)(k % 7);
   ASSERT_EQ(mkdir((out + "/tilemap.new~").c_str(), 0777), 0);
   EXPECT_EQ(terrain_save(r.t, out.c_str()), 0);
   EXPECT_EQ(last_console(), "Can't open 'tilemap'");
-  EXPECT_EQ(slurp(out + "/terrain.hf"), before[0]);
-  EXPECT_EQ(slurp(out + "/terrain.png"), before[1]);
-  EXPECT_EQ(slurp(out + "/shadingx2.ppm"), before[2]);
-  EXPECT_EQ(slurp(out + "/tilemap"), before[3]);
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/terrain.hf"), before[0]);
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/terrain.png"), before[1]);
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/shadingx2.ppm"), before[2]);
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/tilemap"), before[3]);
   struct stat st;
   EXPECT_NE(stat((out + "/terrain.png.new~").c_str(), &st), 0);
   // heights that no header could describe are not saved at all
   float keep = r.t->heights[99];
   r.t->heights[99] = INFINITY;
   EXPECT_EQ(terrain_save(r.t, out.c_str()), 0);
-  EXPECT_EQ(slurp(out + "/terrain.hf"), before[0]);
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/terrain.hf"), before[0]);
   r.t->heights[99] = keep;
   // a picture that cannot be written is reported by name
   rmdir((out + "/tilemap.new~").c_str());
   ASSERT_EQ(mkdir((out + "/terrain.png.new~").c_str(), 0777), 0);
   EXPECT_EQ(terrain_save(r.t, out.c_str()), 0);
   EXPECT_EQ(last_console(), "Can't open 'terrain.png'");
-  EXPECT_EQ(slurp(out + "/terrain.hf"), before[0]);
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/terrain.hf"), before[0]);
 }
 
 TEST(TerrainFiles, DecalsLoadKeepTheirNamesAndSaveBack) {
@@ -362,7 +352,7 @@ TEST(TerrainFiles, DecalsLoadKeepTheirNamesAndSaveBack) {
   EXPECT_STREQ(dc[1].name, "@t/missing.png");
   std::string out = test_dir("decals_out");
   ASSERT_EQ(terrain_save(r.t, out.c_str()), 1);
-  EXPECT_EQ(slurp(out + "/decals"),
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/decals"),
             "[100.000000 200.000000] 0.500000 10.000000 2.000000 @t/ruts.png\n"
             "[300.500000 40.000000] 0.000000 4.000000 1.000000 @t/missing.png\n");
 }
@@ -408,14 +398,14 @@ TEST(TerrainFiles, NoDecalsFileWithoutDecals) {
   ASSERT_EQ(terrain_load(r.t, d.c_str(), 1), 1);
   std::string out = test_dir("nodecals_out");
   ASSERT_EQ(terrain_save(r.t, out.c_str()), 1);
-  EXPECT_EQ(slurp(out + "/decals"), "<missing>");
-  EXPECT_NE(slurp(out + "/tilemap"), "<missing>");
+  EXPECT_EQ(test_file_bytes_or_missing(out + "/decals"), "<missing>");
+  EXPECT_NE(test_file_bytes_or_missing(out + "/tilemap"), "<missing>");
 }
 
 TEST(TerrainFiles, HeightDigestIsLoggedAtSuperDebug) {
   // the digest covers the N*N samples, low byte first: the raw ':' bytes as stored
   std::string d = make_track("digest");
-  std::string raw = slurp(d + "/terrain.hf");
+  std::string raw = test_file_bytes_or_missing(d + "/terrain.hf");
   size_t colon = raw.find(':');
   Ripemd160Context md;
   rmd160_init(&md);
@@ -450,7 +440,7 @@ TEST(TerrainFiles, HeightDigestIsLoggedAtSuperDebug) {
   Rec q;
   ASSERT_EQ(terrain_load(q.t, p.c_str(), 1), 1);
   debug_level = saved;
-  std::string text = slurp(log);
+  std::string text = test_file_bytes_or_missing(log);
   if (text == "<missing>") GTEST_SKIP() << "the log was named earlier in this process";
   EXPECT_NE(text.find(std::string(hex) + "\n"), std::string::npos);
   EXPECT_NE(text.find(std::string(hex_png) + "\n"), std::string::npos);
