@@ -336,10 +336,45 @@ void draw_flag(Canvas *c, float x, float y, float dir, float w, float h, RColor 
     }
 }
 
+int next_power_of_two(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+// Bilinear resample to w x h; colours are weighted by alpha so the clear surround does not
+// darken the figure's edge.
+Canvas canvas_resampled(const Canvas *c, int w, int h) {
+  Canvas out;
+  canvas_init(&out, w, h, {0, 0, 0, 0});
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      float sx = (x + 0.5f) * c->w / w - 0.5f, sy = (y + 0.5f) * c->h / h - 0.5f;
+      int x0 = (int)floorf(sx), y0 = (int)floorf(sy);
+      float fx = sx - x0, fy = sy - y0, acc[4] = {0, 0, 0, 0};
+      for (int j = 0; j < 2; j++)
+        for (int i = 0; i < 2; i++) {
+          int px = x0 + i < 0 ? 0 : (x0 + i >= c->w ? c->w - 1 : x0 + i);
+          int py = y0 + j < 0 ? 0 : (y0 + j >= c->h ? c->h - 1 : y0 + j);
+          float wgt = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+          const float *p = &c->px[((size_t)py * c->w + px) * 4];
+          for (int k = 0; k < 3; k++) acc[k] += p[k] * p[3] * wgt;
+          acc[3] += p[3] * wgt;
+        }
+      float *q = &out.px[((size_t)y * w + x) * 4];
+      for (int k = 0; k < 3; k++) q[k] = acc[3] > 0 ? acc[k] / acc[3] : 0;
+      q[3] = acc[3];
+    }
+  return out;
+}
+
+// Flag marshals are painted at their own aspect and stored stretched to power-of-two sides (the
+// billboard's width and height give the aspect back), so the texture cache takes them as they are.
 void write_rgba_binary(PackCtx *ctx, const char *name, Canvas *c) {
-  std::vector<uint8_t> px = canvas_bytes(c, 4);
+  Canvas r = canvas_resampled(c, next_power_of_two(c->w), next_power_of_two(c->h));
+  std::vector<uint8_t> px = canvas_bytes(&r, 4);
   for (size_t i = 3; i < px.size(); i += 4) px[i] = px[i] >= 128 ? 255 : 0;
-  pack_write_png(ctx, name, px.data(), c->w, c->h, 4, nullptr);
+  pack_write_png(ctx, name, px.data(), r.w, r.h, 4, nullptr);
 }
 
 void write_flaggers(PackCtx *ctx) {

@@ -64,13 +64,20 @@ struct GroupBind {
     if (reflective) {
       bike_bind_second_texture(nmap);
       model_cull_closed = 0;  // additive: both faces of a chrome shell add up
+      glEnable(GL_BLEND);
       return;
     }
     bike_bind_skin_textures(base, nmap, smap);
-    // back faces of closed shells never show through an opaque, unfaded skin
+    // back faces of closed shells never show through an opaque, unfaded skin; its
+    // fragments have alpha 1, so blending them would only cost a read of each pixel
     GLint alpha = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
-    model_cull_closed = bike_opacity >= 1.0f && alpha == 0;
+    int opaque = bike_opacity >= 1.0f && alpha == 0;
+    model_cull_closed = opaque;
+    if (opaque)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
   }
 };
 
@@ -277,6 +284,7 @@ void bike_draw(Bike *b, int view, const float eye[3]) {
     gl_procs.ActiveTextureARB(GL_TEXTURE0_ARB);
   }
   if (gl_has_fragment_shader) use_program(0);
+  glEnable(GL_BLEND);  // as it was set for the lit pass, whatever the groups did
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(1, 1, 1, 1);
   if (hunched) rider_hunch_undo(b, &saved);

@@ -65,6 +65,13 @@ void scene_first_person_eye(float height, float eye[3]);
 void scene_pitch_rotation(float rot[9], float degrees);
 
 // ---- statues (world/track/objects_draw.cpp) ----
+// The view statues are culled against while on (the scene sets it round its statues):
+// a statue whose model's bounding sphere lies outside it is not sent to GL.
+struct SceneCullView {
+  int on;
+  float eye[3], rot[9], half_w, half_h;
+};
+extern SceneCullView statue_cull_view;
 void statues_draw(const float camera[3]);
 void statue_draw_one(TrackObjectInstance *statue, const float camera[3], int reflective);
 // Turns a face-the-eye statue's rotation towards the camera (x, z only).

@@ -118,21 +118,29 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   glLoadMatrixf(m);
   if (gl_has_fragment_shader) shader_set_envmat(rotation);
 
-  // 6-7. sky, fog
+  // 6-8. terrain, then the sky behind it, fog on the terrain only. The sky comes second
+  // so that the depth test throws away its pixels under the ground before they are
+  // textured; the picture is the one of a sky drawn first (the sky box lies inside the
+  // far plane and the ground was drawn over it wherever it is nearer).
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_ALWAYS);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   if (!shell_opts.fugly)
-    sky_draw();
+    glClear(GL_DEPTH_BUFFER_BIT);
   else
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (fog_density > 0) glEnable(GL_FOG);
-
-  // 8. terrain
-  glTranslatef(-position[0], -position[1], -position[2]);
   glDepthFunc(GL_LEQUAL);
+  if (fog_density > 0) glEnable(GL_FOG);
+  glPushMatrix();
+  glTranslatef(-position[0], -position[1], -position[2]);
   if (terrain && terrain->heights) terrain_draw(terrain);
+  glPopMatrix();
+  if (!shell_opts.fugly) {
+    glDisable(GL_FOG);
+    sky_draw();
+    if (fog_density > 0) glEnable(GL_FOG);
+  }
+  glTranslatef(-position[0], -position[1], -position[2]);
   // hand the sky and ground (most of the frame's pixels) to the rasteriser now, so a
   // software renderer fills them while the riders are sent
   glFlush();
@@ -185,8 +193,11 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
     draw_rider(i, watched, position);
   }
 
-  // 11-13. statues, billboards
+  // 11-13. statues (those outside the view skipped), billboards
+  statue_cull_view = {1, {position[0], position[1], position[2]}, {0}, overlay_half_width, overlay_half_height};
+  for (int i = 0; i < 9; i++) statue_cull_view.rot[i] = rotation[i];
   statues_draw(position);
+  statue_cull_view.on = 0;
   glDisable(GL_ALPHA_TEST);
   billboards_draw(position, rotation);
   glDepthMask(GL_TRUE);

@@ -29,7 +29,6 @@ void sky_draw(void) {
                                  {127 / 128.0f, 127 / 128.0f},
                                  {127 / 128.0f, 1 / 128.0f}};
   const float half = 2886.0f;  // corners just inside the far plane
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);

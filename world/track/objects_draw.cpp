@@ -14,6 +14,16 @@
 
 static uint32_t bound_texture;
 
+SceneCullView statue_cull_view;
+
+// 0 when the statue's model lies wholly outside the culling view.
+static int statue_seen(const TrackObjectInstance *s) {
+  const SceneCullView &v = statue_cull_view;
+  if (!v.on) return 1;
+  const float c[3] = {s->x, s->y, s->z};
+  return scene_sphere_in_view(v.eye, v.rot, v.half_w, v.half_h, c, model_bound_radius(s->model));
+}
+
 static void bind_counted(uint32_t tex) {
   if (tex == bound_texture) return;
   glBindTexture(GL_TEXTURE_2D, tex);
@@ -80,7 +90,7 @@ void statues_draw(const float cam[3]) {
   int any_reflective = 0;
   for (int i = 0; i < track_statues.count; i++) {
     TrackObjectInstance *s = &st[i];
-    if (!s->model || !s->texture) continue;
+    if (!s->model || !s->texture || !statue_seen(s)) continue;
     bind_counted(s->texture);
     if (shaders) {
       if (s->normal_map != nmap) bind_unit(1, nmap = s->normal_map);
@@ -97,7 +107,7 @@ void statues_draw(const float cam[3]) {
     bind_counted(env_map);
     for (int i = 0; i < track_statues.count; i++) {
       TrackObjectInstance *s = &st[i];
-      if (!s->model || !s->texture || !model_is_reflective(s->model)) continue;
+      if (!s->model || !s->texture || !model_is_reflective(s->model) || !statue_seen(s)) continue;
       if (shaders) {
         if (s->normal_map != nmap) bind_unit(1, nmap = s->normal_map);
         shader_use(s->normal_map ? SHADER_NORM_ENV : SHADER_ENV);

@@ -255,3 +255,35 @@ TEST_F(StatuesGl, TreeFacesTheEyeFromAfarAndKeepsItsTurnUpClose) {
   save(win, px, "tree_close.png");
   gl_has_fragment_shader = frag;
 }
+
+// While the scene culls, a statue wholly behind the eye is not sent to GL, and every
+// statue in view still is: the picture stays the same.
+TEST_F(StatuesGl, OutsideTheCullingViewNotSentSamePicture) {
+  GL_WINDOW_OR_SKIP(win, 320, 240);
+  ModelsOfThisWindow models;
+  gl_ext_init();
+  frag = gl_has_fragment_shader;
+  gl_has_fragment_shader = gl_has_vertex_shader = 0;
+  place_statues();
+  // behind the eye, which looks north (towards -z)
+  ASSERT_EQ(statue_add(500, 0, 540, 0, "@haybale.kq", "@haybale.png", nullptr), 6);
+  const float sun[3] = {0.3f, 0.6f, 0.74f};
+  auto draw = [&](int cull, int32_t *triangles) {
+    look(win, kEye, kCentre, sun);
+    statue_cull_view = {cull, {eye[0], eye[1], eye[2]}, {0}, overlay_half_width, overlay_half_height};
+    memcpy(statue_cull_view.rot, rot, sizeof rot);
+    model_triangles_drawn = 0;
+    statues_draw(eye);
+    statue_cull_view.on = 0;
+    *triangles = model_triangles_drawn;
+    return win.read();
+  };
+  int32_t all = 0, culled = 0, without = 0;
+  std::vector<unsigned char> every = draw(0, &all), seen = draw(1, &culled);
+  EXPECT_EQ(seen, every);
+  EXPECT_LT(culled, all);
+  st(6).texture = 0;  // the one behind left out by hand: the same triangles as culling
+  draw(0, &without);
+  EXPECT_EQ(culled, without);
+  gl_has_fragment_shader = frag;
+}
