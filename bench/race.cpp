@@ -7,9 +7,11 @@
 // went without passing a gate, overtakes, crashes and lap times.
 //
 //   bench_race [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME]
-//              [--minutes N] [--check]
+//              [--minutes N] [--ride-seconds N] [--check] [--dump]
 // --check exits 1 unless at least robots - 3 finished, nothing became
-// non-finite and no rider went 40 s without a gate.
+// non-finite and no rider went 40 s without a gate. --dump prints the state of
+// the rider that waited longest over its wait (crash and recovery counters,
+// line point, last bike contact, contact timer, nearest rider, controls).
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,14 +81,16 @@ double ride_rate(int bikes, double seconds) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  int robots = 40, laps = 3, skill = 2, seed = 0, check = 0;
-  double minutes = 8.0;
+  int robots = 40, laps = 3, skill = 2, seed = 0, check = 0, dump = 0;
+  double minutes = 8.0, ride_seconds = 20.0;
   const char *track = "rabbithill";
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!strcmp(a, "--check")) {
       check = 1;
+    } else if (!strcmp(a, "--dump")) {
+      dump = 1;
     } else if (v && !strcmp(a, "--robots")) {
       robots = atoi(v), i++;
     } else if (v && !strcmp(a, "--laps")) {
@@ -99,8 +103,12 @@ int main(int argc, char **argv) {
       track = v, i++;
     } else if (v && !strcmp(a, "--minutes")) {
       minutes = atof(v), i++;
+    } else if (v && !strcmp(a, "--ride-seconds")) {
+      ride_seconds = atof(v), i++;
     } else {
-      fprintf(stderr, "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] [--check]\n",
+      fprintf(stderr,
+              "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] "
+              "[--ride-seconds N] [--check] [--dump]\n",
               argv[0]);
       return 2;
     }
@@ -108,7 +116,8 @@ int main(int argc, char **argv) {
   if (robots < 1) robots = 1;
   if (robots > RIDER_SLOTS) robots = RIDER_SLOTS;
 
-  double ride = ride_rate(40, 20.0);
+  // the ride can be left out (0 s) when profiling the race alone
+  double ride = ride_seconds > 0.0 ? ride_rate(40, ride_seconds) : 0.0;
 
   race_harness_begin(VL_GAME_DIR);
   double setup = race_harness_start(track, robots, laps, skill, seed);
@@ -128,6 +137,12 @@ int main(int argc, char **argv) {
   double slowest = -1.0;
   int slowest_tick = 0, slowest_picks = 0;
   std::vector<int> section(RIDER_SLOTS, 0);
+  // --dump: every slot's state every 16 ticks, printed for the longest wait at the end
+  struct Snap {
+    int tick, crash, recovery, point, count, advance, gates, touch_tick, near_slot, finished;
+    float x, z, speed, contact, near_d, throttle, brake, steer;
+  };
+  std::vector<std::vector<Snap>> snaps(dump ? RIDER_SLOTS : 0);
   for (; tick < limit; tick++) {
     double a = cpu_now();
     race_harness_tick();
@@ -159,6 +174,26 @@ int main(int argc, char **argv) {
       if (c && !was_crashed[s]) crashes++;
       was_crashed[s] = c;
     }
+    if (dump && race_tick % 16 == 0)
+      for (int s = 0; s < RIDER_SLOTS; s++) {
+        Bike *b = rider_bike[s];
+        if (!b) continue;
+        const dReal *p = dBodyGetPosition(b->body[BIKE_FRAME]), *v = dBodyGetLinearVel(b->body[BIKE_FRAME]);
+        Snap q;
+        q.tick = race_tick, q.crash = b->crash_timer, q.recovery = b->recovery_counter, q.point = b->point_index;
+        q.count = b->followed_line.count, q.advance = b->last_point_advance_tick, q.gates = b->gates_passed;
+        q.touch_tick = b->last_bike_contact_tick, q.finished = b->finished;
+        q.x = (float)p[0], q.z = (float)p[2], q.speed = (float)sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        q.contact = b->contact_timer, q.throttle = b->throttle, q.brake = b->rear_brake, q.steer = b->steer;
+        q.near_slot = -1, q.near_d = 1e9f;
+        for (int o = 0; o < RIDER_SLOTS; o++) {
+          if (o == s || !rider_bike[o]) continue;
+          const dReal *po = dBodyGetPosition(rider_bike[o]->body[BIKE_FRAME]);
+          float d = (float)sqrt((po[0] - p[0]) * (po[0] - p[0]) + (po[2] - p[2]) * (po[2] - p[2]));
+          if (d < q.near_d) q.near_d = d, q.near_slot = o;
+        }
+        snaps[s].push_back(q);
+      }
     if (race_tick % 128 == 0 && race_tick > gate_drop_tick + 10 * 128) {
       // a rider that gains places on the live standings has overtaken
       for (int r = 0; r < standings_count; r++) {
@@ -195,6 +230,14 @@ int main(int argc, char **argv) {
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
   if (worst_wait_slot >= 0)
     printf("longest wait: slot %d from race tick %d (%.1f s)\n", worst_wait_slot, worst_wait_tick, worst_wait_tick / 128.0);
+  if (dump && worst_wait_slot >= 0) {
+    printf("tick     x       z     speed crash rec point/count adv   gates touch  contact near(d)   thr  brk  steer\n");
+    for (const Snap &q : snaps[worst_wait_slot])
+      if (q.tick >= worst_wait_tick - 256 && q.tick <= worst_wait_tick + worst_wait + 128 && q.tick % 64 == 0)
+        printf("%6d %7.1f %7.1f %5.1f %4d %2d %4d/%-4d %6d %3d %6d %6.1f %2d(%5.1f) %4.2f %4.2f %5.2f%s\n", q.tick, q.x,
+               q.z, q.speed, q.crash, q.recovery, q.point, q.count, q.advance, q.gates, q.touch_tick, q.contact,
+               q.near_slot, q.near_d, q.throttle, q.brake, q.steer, q.finished ? " F" : "");
+  }
   // lap times of the winner and the field's best
   int best_lap = 0, lap_count = 0;
   double lap_sum = 0.0;

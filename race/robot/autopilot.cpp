@@ -210,6 +210,39 @@ static void hold(Bike *b, float throttle) {
   gear_for_start(b);
 }
 
+// The launch keeps the following rule's distance from a rider straight ahead
+// (a grid row behind another launches into it otherwise): within 12 ft the
+// robot goes no faster than that rider. From rest the heading is the frame's
+// own forward axis.
+static void launch_give_way(Bike *b) {
+  float c[3], f[3], vel[3];
+  ap_get3(dBodyGetPosition(b->body[BIKE_FRAME]), c);
+  ap_forward(b->body[BIKE_FRAME], f);
+  float fl = sqrtf(f[0] * f[0] + f[2] * f[2]);
+  if (!(fl > 0.0f)) return;
+  f[0] /= fl, f[2] /= fl;
+  ap_get3(dBodyGetLinearVel(b->body[BIKE_FRAME]), vel);
+  float v = vel[0] * f[0] + vel[2] * f[2], S = 1.0e6f;
+  for (int s = 0; s < RIDER_SLOTS; s++) {
+    Bike *o = rider_bike[s];
+    if (!o || o == b) continue;
+    const dReal *po = dBodyGetPosition(o->body[BIKE_FRAME]);
+    float dx = (float)po[0] - c[0], dz = (float)po[2] - c[2];
+    float ahead = dx * f[0] + dz * f[2], lat = dx * f[2] - dz * f[0];
+    if (!(ahead > 0.0f && ahead < 12.0f && fabsf(lat) <= 2.0f)) continue;
+    const dReal *vo = dBodyGetLinearVel(o->body[BIKE_FRAME]);
+    S = fminf(S, fmaxf((float)vo[0] * f[0] + (float)vo[2] * f[2], 0.0f));
+  }
+  if (v >= S) {
+    float brake = ap_clamp(v - S, 0.0f, 1.0f);
+    bike_throttle_set(b, 0.0f);
+    bike_front_brake_set(b, brake);
+    bike_rear_brake_set(b, brake);
+  } else if (v >= S - 1.0f) {
+    bike_throttle_set(b, crashed(b) ? 0.0f : 1.0f - (v - S + 1.0f));
+  }
+}
+
 // The start procedure; 1 while it drives the controls this tick.
 static int start_procedure(Bike *b) {
   float t = (float)race_tick * (1.0f / 128.0f), D = (float)gate_drop_tick * (1.0f / 128.0f);
@@ -247,6 +280,7 @@ static int start_procedure(Bike *b) {
   }
   if (t < T + 2.0f) {
     autopilot_launch_control(b, t - T);
+    launch_give_way(b);
     return 1;
   }
   return 0;

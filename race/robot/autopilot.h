@@ -61,6 +61,8 @@ void autopilot_rect_corners(float out[4][3], const float centre[3], const float 
                             float d);
 // Target speed when `other` is in the way.
 float autopilot_speed_target(Bike *rider, float R, const float H[3][3], float v, float S, Bike *other);
+// The nearest rider ahead in this robot's corridor (the following rule), or null.
+Bike *autopilot_rider_in_the_way(Bike *rider);
 // Bracket the robots' pass of a world tick: in between, every robot's corridor
 // test shares one view of each rider's frame (nothing moves a frame there).
 void autopilot_views_begin(void);

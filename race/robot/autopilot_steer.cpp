@@ -191,7 +191,7 @@ static const RiderView *view_of(int slot, Bike *b, RiderView *scratch) {
 }
 
 // The nearest rider ahead whose corridor crosses this robot's, or null.
-static Bike *rider_in_the_way(Bike *b) {
+Bike *autopilot_rider_in_the_way(Bike *b) {
   RiderView mine_scratch, theirs_scratch;
   const RiderView *me = nullptr;
   for (int s = 0; s < RIDER_SLOTS && !me; s++)
@@ -219,6 +219,12 @@ static Bike *rider_in_the_way(Bike *b) {
       const float *a0 = me->corners[k], *a1 = me->corners[(k + 1) & 3], *b0 = them->corners[k],
                   *b1 = them->corners[(k + 1) & 3];
       counted = straddles(a0, a1, b0, b1) && straddles(b0, b1, a0, a1);
+    }
+    // A rider on the same heading right in front has parallel edges that never
+    // cross: one whose frame lies inside this corridor is in the way too.
+    if (!counted) {
+      float lat = dx * me->H[0][0] + dz * me->H[0][2], lon = dx * me->H[2][0] + dz * me->H[2][2];
+      counted = fabsf(lat) <= 2.0f && lon >= -(4.0f + me->speed) && lon <= 4.0f;
     }
     if (!counted) continue;
     float ahead_mine = -(dx * me->H[2][0] + dz * me->H[2][2]);
@@ -303,7 +309,7 @@ void autopilot_steer_control(Bike *b) {
   autopilot_heading_frame(b, H);
 
   // 5. a rider in the way
-  Bike *other = rider_in_the_way(b);
+  Bike *other = autopilot_rider_in_the_way(b);
   if (other) S = autopilot_speed_target(b, R, H, v, S, other);
 
   // 6. aim point, steering gain and lean rate limit

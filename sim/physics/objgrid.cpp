@@ -96,16 +96,25 @@ const GrowVec *objgrid_query(float x, float z, float half) {
 
 static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
+static float bike_reach_now(const Bike *b);
+
 void objgrid_collide_rider(Bike *bike) {
   bike_collide_terrain(bike);
   const dReal *p = dBodyGetPosition(bike->body[BIKE_FRAME]);
   const GrowVec *list = objgrid_query((float)p[0], (float)p[2], 6.0f);
   const int32_t *idx = (const int32_t *)list->data;
+  float reach = -1.0f;
   for (int k = 0; k < list->count; k++) {
     int i = idx[k];
     if (i < 0 || i >= track_statues.count) continue;
     TrackObjectInstance *s = &((TrackObjectInstance *)track_statues.data)[i];
     if (!s->shape) continue;
+    // An object beyond the reach of every part and wheel fails each of their
+    // bounding tests anyway; the margin covers the rounding of those tests.
+    if (reach < 0.0f) reach = bike_reach_now(bike);
+    double dx = p[0] - s->x, dy = p[1] - s->y, dz = p[2] - s->z;
+    double far = (double)reach + (double)shape_radius(s->shape) + 1.0 / 16.0;
+    if (dx * dx + dy * dy + dz * dz >= far * far) continue;
     float pos[3] = {s->x, s->y, s->z};
     if (bike_collide_object(bike, s->shape, NULL, pos, s->face_radius != 0.0f ? identity : s->rot))
       s->contact_tick = race_tick;
@@ -205,13 +214,42 @@ static float bike_reach(const Bike *b) {
   return c.reach;
 }
 
+// Two bikes whose parts have passed into each other (a fork leg inside a
+// wheel, frame through frame) can be held together by their own contacts,
+// which then push both ways at once. A pair that has touched on every tick for
+// a few seconds is left uncollided until the two are clear of each other.
+struct PairContact {
+  const Bike *a, *b;
+  int32_t seen;         // last tick the pair was tested
+  int32_t since, last;  // first and last tick of the unbroken run of contacts
+  int32_t tangled;
+};
+static PairContact pair_contacts[RIDER_SLOTS][RIDER_SLOTS];
+
+static PairContact *pair_contact(const Bike *a, const Bike *b) {
+  if (a->slot < 0 || a->slot >= RIDER_SLOTS || b->slot < 0 || b->slot >= RIDER_SLOTS || a->slot == b->slot) return NULL;
+  const Bike *lo = a->slot < b->slot ? a : b, *hi = a->slot < b->slot ? b : a;
+  PairContact *p = &pair_contacts[lo->slot][hi->slot];
+  // Another pair of bikes, or a gap in the ticks (a new race): start afresh.
+  if (p->a != lo || p->b != hi || race_tick < p->seen || race_tick - p->seen > 1) *p = PairContact{lo, hi, 0, -2, -2, 0};
+  p->seen = race_tick;
+  return p;
+}
+
+static const int kStuckTicks = 3 * 128;
+
 int bike_collide_bike(Bike *a, Bike *b, int skip) {
   if (!a || !b || a == b) return 0;
   // Bikes too far apart for any part to touch are not worth the part tests.
   const dReal *pa = dBodyGetPosition(a->body[BIKE_FRAME]), *pb = dBodyGetPosition(b->body[BIKE_FRAME]);
   double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
   double reach = (double)bike_reach(a) + (double)bike_reach(b);
-  if (!(dx * dx + dy * dy + dz * dz < reach * reach)) return 0;
+  PairContact *pc = pair_contact(a, b);
+  if (!(dx * dx + dy * dy + dz * dz < reach * reach)) {
+    if (pc) pc->tangled = 0;
+    return 0;
+  }
+  if (pc && pc->tangled) return 0;
 
   // A bike's second bike collision of a tick pushes with penalty forces.
   int penalty = a->last_bike_contact_tick == race_tick || b->last_bike_contact_tick == race_tick;
@@ -246,6 +284,11 @@ int bike_collide_bike(Bike *a, Bike *b, int skip) {
       if (frame_speed2(b) >= 25.0f) b->contact_timer = fmaxf(b->contact_timer, 256.0f);
     }
     a->last_bike_contact_tick = b->last_bike_contact_tick = race_tick;
+    if (pc) {
+      if (pc->last != race_tick - 1 && pc->last != race_tick) pc->since = race_tick;
+      pc->last = race_tick;
+      if (race_tick - pc->since + 1 >= kStuckTicks) pc->tangled = 1;
+    }
     memset(a->picked_lines, 0, sizeof a->picked_lines);
     memset(b->picked_lines, 0, sizeof b->picked_lines);
   }

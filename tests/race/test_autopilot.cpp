@@ -85,6 +85,69 @@ TEST_F(Autopilot, SpeedCapBehindARiderGrowsWithTheRaceClock) {
   EXPECT_FLOAT_EQ(autopilot_speed_target(me, 1.0e6f, H, 25.0f, 40.0f, other), 40.0f);
 }
 
+TEST_F(Autopilot, ARiderInTheCorridorAheadIsInTheWay) {
+  // me at (500, 500) riding -z at 25 ft/s: its corridor reaches 29 ft ahead, 2 ft to either side
+  struct {
+    float dx, dz, vx, vz;
+    bool in_the_way;
+  } cases[] = {
+      {0.0f, -10.0f, 0.0f, -20.0f, true},    // straight ahead on the same line
+      {0.5f, -20.0f, 0.0f, -20.0f, true},    // a little off the line
+      {0.0f, -10.0f, -20.0f, 0.0f, true},    // crossing in front
+      {3.0f, -1.0f, 0.0f, -25.0f, false},    // side by side on a parallel line
+      {0.0f, 10.0f, 0.0f, -20.0f, false},    // behind
+      {0.0f, -60.0f, 0.0f, -20.0f, false},   // beyond the corridor
+      {6.0f, -10.0f, 0.0f, -20.0f, false},   // on a line of its own
+  };
+  for (auto &k : cases) {
+    bike_translate(other, k.dx, 0.0f, k.dz + 10.0f);  // from 10 ft ahead
+    set_velocity(me, 0.0f, -25.0f);
+    set_velocity(other, k.vx, k.vz);
+    EXPECT_EQ(autopilot_rider_in_the_way(me) == other, k.in_the_way) << k.dx << " " << k.dz;
+    bike_translate(other, -k.dx, 0.0f, -(k.dz + 10.0f));
+  }
+}
+
+// Both bikes stand on one grid line, the other 10 ft ahead; me is half a second
+// into its launch.
+TEST_F(Autopilot, TheLaunchDoesNotRunIntoTheRiderAhead) {
+  LinePoint p = {};
+  for (int k = 0; k < 20; k++) {
+    p.x = 500.0f, p.z = 500.0f - 5.0f * (float)k, p.speed = 30.0f;
+    growvec_append(&me->followed_line, &p);
+  }
+  me->point_index = 2;
+  struct {
+    float my_speed, their_speed, dz;
+    bool held;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f, true},       // it has not gone yet
+      {12.0f, 8.0f, 0.0f, true},      // catching it up
+      {8.0f, 12.0f, 0.0f, false},     // it pulls away
+      {12.0f, 8.0f, -6.0f, false},    // 16 ft ahead: room enough
+  };
+  for (auto &k : cases) {
+    bike_set_personality(me, "zerant");
+    gate_drop_tick = 1700;
+    race_tick = gate_drop_tick + 64;
+    me->start_timer = (float)gate_drop_tick / 128.0f + 0.1f;  // reacted 0.1 s after the drop
+    me->last_point_advance_tick = race_tick;
+    bike_translate(other, 0.0f, 0.0f, k.dz);
+    set_velocity(me, 0.0f, -k.my_speed);
+    set_velocity(other, 0.0f, -k.their_speed);
+    autopilot_step(me);
+    EXPECT_FLOAT_EQ(me->clutch, 1.0f) << "launching";
+    if (k.held) {
+      EXPECT_FLOAT_EQ(me->throttle, 0.0f) << k.my_speed << " " << k.their_speed;
+      float brake = fminf(fmaxf(k.my_speed - k.their_speed, 0.0f), 1.0f);
+      EXPECT_FLOAT_EQ(me->rear_brake, brake) << k.my_speed << " " << k.their_speed;
+    } else {
+      EXPECT_FLOAT_EQ(me->throttle, 1.0f) << k.my_speed << " " << k.their_speed;
+    }
+    bike_translate(other, 0.0f, 0.0f, -k.dz);
+  }
+}
+
 TEST_F(Autopilot, SkillTypeFollowsThePersonalityAndTheLead) {
   struct {
     const char *name;

@@ -203,6 +203,40 @@ TEST_F(ObjGrid, TwoBikesSideBySidePushApart) {
   EXPECT_GT(runs[1].gap, runs[0].gap + 0.2) << "pushed apart";
 }
 
+// Two bikes pressed into each other, their bodies held where they are: the
+// pair's test is left out once they have touched on every tick for three
+// seconds, and comes back when they have been clear of each other.
+TEST_F(ObjGrid, BikesStuckInEachOtherAreLeftUncollidedUntilClear) {
+  Bike *a = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  Bike *b = ride_add_bike("crf250(2009)", 1025, 1022, 0);
+  auto touch = [&](int tick) {
+    race_tick = tick;
+    int bits = bike_collide_bike(a, b, 0);
+    dJointGroupEmpty(contact_group);
+    return bits;
+  };
+  race_tick = 0;
+  int t = 1;
+  for (; t < 3 * 128; t++) ASSERT_NE(touch(t), 0) << t;
+  EXPECT_NE(touch(t++), 0) << "three seconds of contact";
+  EXPECT_EQ(touch(t++), 0) << "stuck: no longer collided";
+  bike_translate(b, 0, 0, -30);
+  EXPECT_EQ(touch(t++), 0);
+  bike_translate(b, 0, 0, 30);
+  EXPECT_NE(touch(t++), 0) << "collided again once they were clear";
+
+  // touching on every other tick never counts as stuck
+  for (int k = 0; k < 6 * 128; k++, t++) {
+    if (k & 1) {
+      bike_translate(b, 0, 0, -30);
+      EXPECT_EQ(touch(t), 0);
+      bike_translate(b, 0, 0, 30);
+    } else {
+      EXPECT_NE(touch(t), 0) << k;
+    }
+  }
+}
+
 // Two bikes facing each other with their front wheels overlapping; c is a copy
 // of b in the same place.
 struct HeadOn {
