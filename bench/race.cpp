@@ -7,7 +7,7 @@
 // went without passing a gate, overtakes, crashes and lap times.
 //
 //   bench_race [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME]
-//              [--minutes N] [--check] [--dump]
+//              [--minutes N] [--ride-seconds N] [--check] [--dump]
 // --check exits 1 unless at least robots - 3 finished, nothing became
 // non-finite and no rider went 40 s without a gate. --dump prints the state of
 // the rider that waited longest over its wait (crash and recovery counters,
@@ -82,7 +82,7 @@ double ride_rate(int bikes, double seconds) {
 
 int main(int argc, char **argv) {
   int robots = 40, laps = 3, skill = 2, seed = 0, check = 0, dump = 0;
-  double minutes = 8.0;
+  double minutes = 8.0, ride_seconds = 20.0;
   const char *track = "rabbithill";
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -103,8 +103,12 @@ int main(int argc, char **argv) {
       track = v, i++;
     } else if (v && !strcmp(a, "--minutes")) {
       minutes = atof(v), i++;
+    } else if (v && !strcmp(a, "--ride-seconds")) {
+      ride_seconds = atof(v), i++;
     } else {
-      fprintf(stderr, "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] [--check] [--dump]\n",
+      fprintf(stderr,
+              "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] "
+              "[--ride-seconds N] [--check] [--dump]\n",
               argv[0]);
       return 2;
     }
@@ -112,7 +116,8 @@ int main(int argc, char **argv) {
   if (robots < 1) robots = 1;
   if (robots > RIDER_SLOTS) robots = RIDER_SLOTS;
 
-  double ride = ride_rate(40, 20.0);
+  // the ride can be left out (0 s) when profiling the race alone
+  double ride = ride_seconds > 0.0 ? ride_rate(40, ride_seconds) : 0.0;
 
   race_harness_begin(VL_GAME_DIR);
   double setup = race_harness_start(track, robots, laps, skill, seed);

@@ -14,20 +14,16 @@ static GLint envmat_location[SHADER_SLOTS] = {-1, -1, -1, -1, -1, -1};
 
 // ---- sources ----------------------------------------------------------------
 
+// The light's direction and the material's colours are the same at every vertex: the
+// fragment shader reads them from the built-in uniforms instead of interpolating them,
+// which keeps the per-triangle set-up and the binned triangles of a software renderer
+// small.
 #define VS_LIGHT_COMMON                                                              \
   "varying vec3 normal;\n"                                                           \
-  "varying vec3 lightdir;\n"                                                         \
   "varying vec3 eyepos;\n"                                                           \
-  "varying vec4 diffuse;\n"                                                          \
-  "varying vec4 ambient;\n"                                                          \
   "void light_setup() {\n"                                                           \
   "  normal = normalize(gl_NormalMatrix * gl_Normal);\n"                             \
   "  eyepos = (gl_ModelViewMatrix * gl_Vertex).xyz;\n"                               \
-  "  lightdir = normalize(gl_LightSource[0].position.xyz);\n"                        \
-  "  diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"              \
-  "  ambient = gl_FrontMaterial.ambient *\n"                                         \
-  "            (gl_LightSource[0].ambient + gl_LightModel.ambient);\n"               \
-  "  ambient.a = min(ambient.a, 1.0);\n"                                             \
   "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"                                          \
   "  gl_Position = ftransform();\n"                                                  \
   "}\n"
@@ -35,12 +31,13 @@ static GLint envmat_location[SHADER_SLOTS] = {-1, -1, -1, -1, -1, -1};
 #define FS_LIGHT_COMMON                                                              \
   "uniform sampler2D tex;\n"                                                         \
   "varying vec3 normal;\n"                                                           \
-  "varying vec3 lightdir;\n"                                                         \
   "varying vec3 eyepos;\n"                                                           \
-  "varying vec4 diffuse;\n"                                                          \
-  "varying vec4 ambient;\n"                                                          \
   "vec4 shade(vec3 n, vec4 spec_colour, float shininess) {\n"                        \
-  "  vec3 l = normalize(lightdir);\n"                                                \
+  "  vec3 l = normalize(gl_LightSource[0].position.xyz);\n"                          \
+  "  vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"         \
+  "  vec4 ambient = gl_FrontMaterial.ambient *\n"                                    \
+  "                 (gl_LightSource[0].ambient + gl_LightModel.ambient);\n"          \
+  "  ambient.a = min(ambient.a, 1.0);\n"                                             \
   "  float nl = dot(n, l);\n"                                                        \
   "  vec4 spec = vec4(0.0);\n"                                                       \
   "  if (nl > 0.0) {\n"                                                              \

@@ -57,12 +57,30 @@ dJointID physics_contact(dBodyID b1, dBodyID b2, const float pos[3], const float
   return make_contact(b1, b2, pos, normal, depth, mu, kp, kd, fdir, nullptr);
 }
 
+// A motor driven toward 1000 ft/s (or rad/s) never gets there within a tick,
+// so it always pushes with its full |force|: the same as adding that joint
+// force to the two bodies, which spares the solver a bounded row and its
+// pivoting (at a joint stop the solver turns a motor into such a force
+// anyway). Suspension forces stay far below the limit; a force beyond it,
+// which might reach the motor's speed, keeps the motor itself.
+static const float kMotorAsForceLimit = 8192.0f;
+
 void physics_hinge_force(dJointID hinge, float force) {
+  if (fabsf(force) <= kMotorAsForceLimit) {
+    dJointSetHingeParam(hinge, dParamFMax, 0.0);
+    dJointAddHingeTorque(hinge, force);
+    return;
+  }
   dJointSetHingeParam(hinge, dParamVel, force < 0.0f ? -1000.0 : 1000.0);
   dJointSetHingeParam(hinge, dParamFMax, fabsf(force));
 }
 
 void physics_slider_force(dJointID slider, float force) {
+  if (fabsf(force) <= kMotorAsForceLimit) {
+    dJointSetSliderParam(slider, dParamFMax, 0.0);
+    dJointAddSliderForce(slider, force);
+    return;
+  }
   dJointSetSliderParam(slider, dParamVel, force < 0.0f ? -1000.0 : 1000.0);
   dJointSetSliderParam(slider, dParamFMax, fabsf(force));
 }

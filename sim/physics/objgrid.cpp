@@ -96,16 +96,25 @@ const GrowVec *objgrid_query(float x, float z, float half) {
 
 static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
+static float bike_reach_now(const Bike *b);
+
 void objgrid_collide_rider(Bike *bike) {
   bike_collide_terrain(bike);
   const dReal *p = dBodyGetPosition(bike->body[BIKE_FRAME]);
   const GrowVec *list = objgrid_query((float)p[0], (float)p[2], 6.0f);
   const int32_t *idx = (const int32_t *)list->data;
+  float reach = -1.0f;
   for (int k = 0; k < list->count; k++) {
     int i = idx[k];
     if (i < 0 || i >= track_statues.count) continue;
     TrackObjectInstance *s = &((TrackObjectInstance *)track_statues.data)[i];
     if (!s->shape) continue;
+    // An object beyond the reach of every part and wheel fails each of their
+    // bounding tests anyway; the margin covers the rounding of those tests.
+    if (reach < 0.0f) reach = bike_reach_now(bike);
+    double dx = p[0] - s->x, dy = p[1] - s->y, dz = p[2] - s->z;
+    double far = (double)reach + (double)shape_radius(s->shape) + 1.0 / 16.0;
+    if (dx * dx + dy * dy + dz * dz >= far * far) continue;
     float pos[3] = {s->x, s->y, s->z};
     if (bike_collide_object(bike, s->shape, NULL, pos, s->face_radius != 0.0f ? identity : s->rot))
       s->contact_tick = race_tick;

@@ -23,8 +23,12 @@ void physics_soft_params(float kp, float kd, double *erp, double *cfm);
 // fdir (may be null) sets the first friction direction. Returns the joint.
 dJointID physics_contact(dBodyID b1, dBodyID b2, const float pos[3], const float normal[3],
                          float depth, float mu, float kp, float kd, const float *fdir);
-// A spring/damper force on a hinge or slider as its motor: target velocity
-// -1000 for a negative force, +1000 otherwise, maximum force |force|.
+// A spring/damper force on a hinge or slider, acting in the next world step
+// as its motor would (target velocity -1000 for a negative force, +1000
+// otherwise, maximum force |force|). Such a motor always runs at its maximum
+// force, so up to |force| 8192 the force goes straight onto the two bodies
+// along the joint axis (ODE's joint force helpers) and the motor is left off
+// (FMax 0); larger forces are set as the motor.
 void physics_hinge_force(dJointID hinge, float force);
 void physics_slider_force(dJointID slider, float force);
 // One-axis angular motor in the contact group between body and the static

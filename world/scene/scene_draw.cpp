@@ -53,6 +53,10 @@ static float body_distance(Bike *a, Bike *b) {
 
 static const float *view_rotation;
 
+// Model triangles sent between flushes while the riders are drawn (about a third of a
+// close grid of bikes).
+static const int32_t SCENE_FLUSH_TRIANGLES = 16384;
+
 static void draw_rider(int slot, int watched, const float eye[3]) {
   // a bike and its rider fit in a sphere of 8 ft round the frame
   const dReal *p = dBodyGetPosition(bike_frame_body(rider_bike[slot]));
@@ -174,6 +178,7 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
   bike_cull_view.half_w = overlay_half_width;
   bike_cull_view.half_h = overlay_half_height;
   int ref = reference_slot();
+  int32_t flushed_at = model_triangles_drawn;
   int online = net_online(), local = net_local_slot();
   for (int i = 0; i < RIDER_SLOTS; i++) {
     rider_fade[i] = 1.0f;
@@ -191,6 +196,12 @@ void scene_draw(const float position[3], const float rotation[9], int watched) {
       }
     }
     draw_rider(i, watched, position);
+    // a software renderer holds every triangle sent since the last flush in memory
+    // until it has filled them: a grid of riders close up is handed over in parts
+    if (model_triangles_drawn - flushed_at >= SCENE_FLUSH_TRIANGLES) {
+      glFlush();
+      flushed_at = model_triangles_drawn;
+    }
   }
 
   // 11-13. statues (those outside the view skipped), billboards

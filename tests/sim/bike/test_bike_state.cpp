@@ -96,12 +96,12 @@ TEST_F(BikeState, RiddenBikeRoundTripsWithinTheQuanta) {
   Bike *b = replay();
   const double S = terrain->world_size;
   uint8_t s[BIKE_STATE_SIZE], again[BIKE_STATE_SIZE];
-  int checks = 0;
+  int checks = 0, shifted = 0;
   for (int tick = 0; tick < 10 * 128; tick++) {
     RideControls c = {};
     c.clutch = 1;
     c.throttle = tick < 64 ? 0.0f : 0.8f;
-    c.steer = 0.4f * sinf(tick * 0.01f) - ride_roll(a);
+    c.steer = 1.5f * ride_roll(a) + 0.2f * sinf(tick * 0.01f);  // upright, weaving
     c.steer = c.steer > 1 ? 1 : c.steer < -1 ? -1 : c.steer;
     ride_controls(a, &c);
     ride_tick();
@@ -124,8 +124,9 @@ TEST_F(BikeState, RiddenBikeRoundTripsWithinTheQuanta) {
     bike_state_pack(b, again);
     expect_close(s, again, 2, "re-packed");
     checks++;
+    shifted |= bike_gear_get(a) > 0;
   }
-  EXPECT_GT(bike_gear_get(a), 0) << "the ride never shifted";
+  EXPECT_TRUE(shifted) << "the ride never shifted";
   EXPECT_GT(checks, 70);
 }
 

@@ -48,20 +48,68 @@ TEST(SoftParams, SinglePrecisionFormula) {
   EXPECT_TRUE(isfinite(erp) && isfinite(cfm));
 }
 
-TEST_F(Physics, MotorForceConvention) {
-  dBodyID a = body_at(0, 5, 0), b = body_at(0, 5, 1);
-  dJointID h = dJointCreateHinge(world, 0);
-  dJointAttach(h, a, b);
-  dJointID s = dJointCreateSlider(world, 0);
-  dJointAttach(s, a, b);
-  struct { float f; double vel, fmax; } cases[] = {{-12.5f, -1000, 12.5}, {0.0f, 1000, 0}, {7.0f, 1000, 7}};
-  for (const auto &k : cases) {
-    physics_hinge_force(h, k.f);
-    physics_slider_force(s, k.f);
-    EXPECT_EQ(dJointGetHingeParam(h, dParamVel), k.vel);
-    EXPECT_EQ(dJointGetHingeParam(h, dParamFMax), k.fmax);
-    EXPECT_EQ(dJointGetSliderParam(s, dParamVel), k.vel);
-    EXPECT_EQ(dJointGetSliderParam(s, dParamFMax), k.fmax);
+// Two bodies joined by a hinge and a slider along x, spinning and sliding
+// apart, in a world without gravity.
+struct JointPair {
+  dBodyID a, b;
+  dJointID j;
+};
+
+TEST_F(Physics, JointForceMovesAsTheMotorConvention) {
+  dWorldSetGravity(world, 0, 0, 0);
+  auto make = [&](int slider, float z) {
+    JointPair p;
+    p.a = body_at(0, 5, z);
+    p.b = body_at(1, 5.2f, z);
+    dBodySetAngularVel(p.a, 0.3, 0, 0);
+    dBodySetLinearVel(p.b, 0.5, 0.1, 0);
+    if (slider) {
+      p.j = dJointCreateSlider(world, 0);
+      dJointAttach(p.j, p.a, p.b);
+      dJointSetSliderAxis(p.j, 1, 0, 0);
+    } else {
+      p.j = dJointCreateHinge(world, 0);
+      dJointAttach(p.j, p.a, p.b);
+      dJointSetHingeAnchor(p.j, 0.5, 5, z);
+      dJointSetHingeAxis(p.j, 1, 0, 0);
+    }
+    return p;
+  };
+  // The motor as the convention sets it against the helper, for forces of
+  // both signs, none, and one too large for a plain force.
+  const float forces[] = {-250.0f, 0.0f, 40.0f, 20000.0f};
+  for (int slider = 0; slider < 2; slider++) {
+    for (float f : forces) {
+      JointPair m = make(slider, 0), h = make(slider, 10);
+      if (slider) {
+        dJointSetSliderParam(m.j, dParamVel, f < 0 ? -1000.0 : 1000.0);
+        dJointSetSliderParam(m.j, dParamFMax, fabsf(f));
+        physics_slider_force(h.j, f);
+      } else {
+        dJointSetHingeParam(m.j, dParamVel, f < 0 ? -1000.0 : 1000.0);
+        dJointSetHingeParam(m.j, dParamFMax, fabsf(f));
+        physics_hinge_force(h.j, f);
+      }
+      double fmax = slider ? dJointGetSliderParam(h.j, dParamFMax) : dJointGetHingeParam(h.j, dParamFMax);
+      EXPECT_EQ(fmax, fabsf(f) > 8192.0f ? (double)fabsf(f) : 0.0) << slider << " " << f;
+      dWorldStep(world, 1.0 / 128.0);
+      for (dBodyID q : {m.a, m.b}) {
+        dBodyID r = q == m.a ? h.a : h.b;
+        for (int k = 0; k < 3; k++) {
+          EXPECT_NEAR(dBodyGetLinearVel(q)[k], dBodyGetLinearVel(r)[k], 1e-9) << slider << " " << f;
+          EXPECT_NEAR(dBodyGetAngularVel(q)[k], dBodyGetAngularVel(r)[k], 1e-9) << slider << " " << f;
+        }
+      }
+      double rate_m = slider ? dJointGetSliderPositionRate(m.j) : dJointGetHingeAngleRate(m.j);
+      if (f != 0.0f) {
+        EXPECT_NE(rate_m, slider ? 0.5 : 0.3) << "the force acted";
+      }
+      for (JointPair p : {m, h}) {
+        dJointDestroy(p.j);
+        dBodyDestroy(p.a);
+        dBodyDestroy(p.b);
+      }
+    }
   }
 }
 

@@ -98,6 +98,7 @@ class Roost : public ::testing::Test {
       thrown += roost_active_count() - before;
       dWorldStep(world, 1.0 / 128.0);
       dJointGroupEmpty(contact_group);
+      bike_physics_step(b, 1);  // the suspension holds the bike up in the next step
       roost_update();
       race_tick++;
     }
