@@ -153,20 +153,21 @@ static int cell_range(float lo, float hi, float inv_spacing, int *first, int *la
 
 enum { kMaxWalkCells = 1 << 20 };
 
-// Deepest result of test over the triangles under the square c +- e.
+// Deepest result of test over the triangles under the box c +- e (half
+// sizes along x, y and z).
 template <typename Test>
-static int terrain_walk(const Terrain *t, const float c[3], float e, float point[3], float normal[3],
+static int terrain_walk(const Terrain *t, const float c[3], const float e[3], float point[3], float normal[3],
                         float *depth, Test test) {
   if (!t || !t->heights || t->verts_per_side <= 0 || !(t->spacing > 0.0f) || !v3_finite(c)) return 0;
   float s = 1.0f / t->spacing;
   int i0, i1, j0, j1;
-  if (!cell_range(c[0] - e, c[0] + e, s, &i0, &i1) || !cell_range(c[2] - e, c[2] + e, s, &j0, &j1))
+  if (!cell_range(c[0] - e[0], c[0] + e[0], s, &i0, &i1) || !cell_range(c[2] - e[2], c[2] + e[2], s, &j0, &j1))
     return 0;
   // A sphere from a damaged shape file can be absurdly large: its walk would
   // take hours. No part of a bike spans a thousand cells.
   if ((int64_t)(i1 - i0 + 1) * (j1 - j0 + 1) > kMaxWalkCells) return 0;
   float best = 0.0f;
-  float lowest = c[1] - e;
+  float lowest = c[1] - e[1];
   for (int j = j0; j <= j1; j++) {
     for (int i = i0; i <= i1; i++) {
       // A body whose reach ends above the cell's highest vertex cannot touch
@@ -226,7 +227,19 @@ int wheel_terrain_deepest(const Terrain *t, const WheelContact *wheel, float poi
   float c[3], a[3];
   body_axle(wheel, c, a);
   float R = wheel->R, r = wheel->r;
-  return terrain_walk(t, c, R + r, point, normal, depth,
+  // The torus's own box: its centre circle reaches R*sqrt(1 - a_k^2) along
+  // each axis k (a the unit axle), the tube r beyond. An upright wheel is only
+  // 2r wide across its axle, so the walk skips the cells beside it (none of
+  // their triangles can come within r of the circle). The margin covers the
+  // rounding of the depth tests.
+  float e[3];
+  float aa = v3_len2(a);
+  for (int k = 0; k < 3; k++) {
+    float q = aa > 0.0f ? 1.0f - a[k] * a[k] / aa : 1.0f;
+    float ek = R * sqrtf(q > 0.0f ? q : 0.0f) + r + 1.0f / 64.0f;
+    e[k] = ek < R + r ? ek : R + r;  // NaN (a blown-up body) keeps the full reach
+  }
+  return terrain_walk(t, c, e, point, normal, depth,
                       [&](float p[3], float n[3], const float tri[3][3], float best) {
                         return torus_triangle_depth_over(p, n, c, a, R, r, tri, best);
                       });
@@ -234,7 +247,8 @@ int wheel_terrain_deepest(const Terrain *t, const WheelContact *wheel, float poi
 
 int sphere_terrain_deepest(const Terrain *t, const float centre[3], float radius, float point[3],
                            float normal[3], float *depth) {
-  return terrain_walk(t, centre, radius, point, normal, depth,
+  const float e[3] = {radius, radius, radius};
+  return terrain_walk(t, centre, e, point, normal, depth,
                       [&](float p[3], float n[3], const float tri[3][3], float) {
                         return sphere_triangle_depth(p, n, centre, radius, tri);
                       });

@@ -15,6 +15,14 @@
 
 static const float DT = 1.0f / 128.0f;
 
+// The landing test's shortcut: the highest corner of the cell a clod is over
+// bounds the ground anywhere in that cell, so a clod above it cannot have
+// landed. Kept per pool slot (the cell and its top) from the clod's spawn on,
+// and only while the heights stay as they were: no editor edit, no erosion.
+static int top_cell[PARTICLE_COUNT];  // j * n + i + 1 of the cell; 0 = none
+static float top_height[PARTICLE_COUNT];
+static int32_t top_generation;
+
 static float u24(void) { return (float)(rng_next() & 0xFFFFFFu) * (1.0f / 16777216.0f); }
 static float u31(void) { return (float)((double)(rng_next() & 0x7FFFFFFFu) * (1.0 / 2147483648.0)); }
 
@@ -36,6 +44,8 @@ int roost_spawn(const float p[3], const float v[3], float amount, const RoostTyp
   // A clod from a blown-up wheel would never land and would hold its slot.
   if (!finite3(p) || !finite3(v)) return 0;
   particle_free_list = s->next;
+  int k = (int)(s - particle_slots);
+  if (k >= 0 && k < PARTICLE_COUNT) top_cell[k] = 0;  // the ground may have changed since the slot last flew
   memcpy(s->pos, p, sizeof s->pos);
   memcpy(s->vel, v, sizeof s->vel);
   s->roost_type = type;
@@ -188,7 +198,36 @@ static uint8_t fade(uint8_t c, uint8_t f) {
   return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+
+static int above_cell_top(const ParticleSlot *s, float x, float y, float z) {
+  const Terrain *t = terrain;
+  int n = t->verts_per_side;
+  float fx = x * (1.0f / t->spacing), fz = z * (1.0f / t->spacing);  // as the height query
+  if (!(fx >= 0.0f && fz >= 0.0f && fx < (float)n && fz < (float)n)) return 0;
+  int i = (int)fx, j = (int)fz;
+  int k = (int)(s - particle_slots);
+  if (k < 0 || k >= PARTICLE_COUNT) return 0;
+  int cell = j * n + i + 1;
+  if (top_cell[k] != cell) {
+    int i1 = i + 1 < n ? i + 1 : n - 1, j1 = j + 1 < n ? j + 1 : n - 1;
+    const float *r0 = t->heights + (size_t)j * n, *r1 = t->heights + (size_t)j1 * n;
+    float h = r0[i];
+    if (r0[i1] > h) h = r0[i1];
+    if (r1[i] > h) h = r1[i];
+    if (r1[i1] > h) h = r1[i1];
+    top_cell[k] = cell;
+    top_height[k] = h;
+  }
+  // the margin covers the rounding of the interpolated height
+  return y > top_height[k] + (1.0f / 1024.0f) * (1.0f + fabsf(top_height[k]));
+}
+
 void roost_update(void) {
+  if (top_generation != terrain->height_generation) {
+    memset(top_cell, 0, sizeof top_cell);
+    top_generation = terrain->height_generation;
+  }
+  int shortcut = roost_erode == 0.0f;  // landings and throws reshape the ground
   // The field's extent: a clod that leaves it comes down at its edge, and every
   // landing stays two cells inside so the whole deformation kernel is in the field.
   float edge = terrain->heights ? (float)(terrain->verts_per_side - 1) * terrain->spacing : 0.0f;
@@ -225,7 +264,11 @@ void roost_update(void) {
       int outside = !(lx >= 0.0f && lx <= edge && lz >= 0.0f && lz <= edge);
       lx = lx < lo ? lo : lx > hi ? hi : lx;
       lz = lz < lo ? lo : lz > hi ? hi : lz;
-      if (outside || terrain_height(terrain, s->pos[0], s->pos[2]) > s->pos[1]) landed = 1;
+      if (outside) {
+        landed = 1;
+      } else if (!shortcut || !above_cell_top(s, s->pos[0], s->pos[1], s->pos[2])) {
+        if (terrain_height(terrain, s->pos[0], s->pos[2]) > s->pos[1]) landed = 1;
+      }
     }
     if (!landed) {
       link = &s->next;

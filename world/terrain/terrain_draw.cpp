@@ -12,7 +12,18 @@ static int bound_level = -1;
 
 static float fan_xyz[TERRAIN_FAN_MAX * 3];
 static float fan_st[TERRAIN_FAN_MAX * 2];
-static uint8_t fan_rgba[TERRAIN_FAN_MAX * 4];
+
+// Fans of one texture gathered as triangles and sent in one draw: each draw call has a
+// fixed cost in a software renderer, and a fan holds only a few triangles.
+enum { BATCH_MAX = 3 * 1024 };
+static float batch_xyz[BATCH_MAX * 3];
+static float batch_st[BATCH_MAX * 2];
+static int batch_count;
+
+static void batch_flush(void) {
+  if (batch_count > 0) glDrawArrays(GL_TRIANGLES, 0, batch_count);
+  batch_count = 0;
+}
 
 static void terrain_bind_node_texture(Terrain *t, int l, int x, int z, int tl) {
   int L = t->levels;
@@ -27,6 +38,7 @@ static void terrain_bind_node_texture(Terrain *t, int l, int x, int z, int tl) {
     tex = t->shading_block_textures ? t->shading_block_textures[bz * m + bx] : 0;
   }
   if (tex == bound_texture && tl == bound_level) return;
+  if (!no_vertex_arrays) batch_flush();  // the gathered fans are drawn with the old texture
   bound_texture = tex;
   bound_level = tl;
   glDisable(GL_BLEND);
@@ -61,9 +73,19 @@ static void terrain_fan_immediate(Terrain *t, const TerrainFan *f) {
   glEnd();
 }
 
+// The fan as the triangles (0, k, k + 1) GL would make of it, in the same order.
 static void terrain_fan_arrays(Terrain *t, const TerrainFan *f) {
   fan_vertices(t, f);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, f->count);
+  int n = 3 * (f->count - 2);
+  if (n <= 0) return;
+  if (batch_count + n > BATCH_MAX) batch_flush();
+  for (int k = 1; k + 1 < f->count; k++) {
+    const int v[3] = {0, k, k + 1};
+    for (int i = 0; i < 3; i++, batch_count++) {
+      for (int c = 0; c < 3; c++) batch_xyz[3 * batch_count + c] = fan_xyz[3 * v[i] + c];
+      for (int c = 0; c < 2; c++) batch_st[2 * batch_count + c] = fan_st[2 * v[i] + c];
+    }
+  }
 }
 
 static void draw_fan(Terrain *t, const TerrainFan *f, void *) {
@@ -83,15 +105,15 @@ void terrain_draw(Terrain *t) {
   bound_level = -1;
   glColor4f(1, 1, 1, 1);
   if (!no_vertex_arrays) {
-    for (int k = 0; k < TERRAIN_FAN_MAX * 4; k++) fan_rgba[k] = 255;
-    glVertexPointer(3, GL_FLOAT, 0, fan_xyz);
-    glTexCoordPointer(2, GL_FLOAT, 0, fan_st);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, fan_rgba);
+    glVertexPointer(3, GL_FLOAT, 0, batch_xyz);
+    glTexCoordPointer(2, GL_FLOAT, 0, batch_st);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   }
   terrain_lod_prepare(t);
+  batch_count = 0;
   terrain_lod_walk(t, draw_fan, nullptr);
+  if (!no_vertex_arrays) batch_flush();
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   t->draw_count = t->draw_count >= 2147483647 ? 1 : t->draw_count + 1;

@@ -25,9 +25,16 @@ static float cell_coord(const Terrain *t, float w) {
   return f;
 }
 
-int terrain_pick_triangle(const Terrain *t, float x, float z, TerrainTri *tri) {
+// floorf for the cell coordinates (-1 .. verts_per_side), without the call.
+static inline int floor_cell(float f) {
+  int i = (int)f;
+  return (float)i > f ? i - 1 : i;
+}
+
+// Inlined into the height query, which roost clods and robots ask for often.
+static inline void pick_triangle(const Terrain *t, float x, float z, TerrainTri *tri) {
   float fx = cell_coord(t, x), fz = cell_coord(t, z);
-  int i = (int)floorf(fx), j = (int)floorf(fz);
+  int i = floor_cell(fx), j = floor_cell(fz);
   float u = fx - (float)i, v = fz - (float)j;
   int c[3][2];
   if (((i + j) & 1) == 0) {
@@ -54,13 +61,17 @@ int terrain_pick_triangle(const Terrain *t, float x, float z, TerrainTri *tri) {
     int ci = clampi(c[k][0], 0, n - 1), cj = clampi(c[k][1], 0, n - 1);
     tri->h[k] = t->heights[(size_t)cj * n + ci];
   }
+}
+
+int terrain_pick_triangle(const Terrain *t, float x, float z, TerrainTri *tri) {
+  pick_triangle(t, x, z, tri);
   return 1;
 }
 
 float terrain_height(const Terrain *t, float x, float z) {
   if (!t->heights) return 0.0f;
   TerrainTri tri;
-  terrain_pick_triangle(t, x, z, &tri);
+  pick_triangle(t, x, z, &tri);
   return tri.h[0] + tri.a * (tri.h[1] - tri.h[0]) + tri.b * (tri.h[2] - tri.h[0]);
 }
 

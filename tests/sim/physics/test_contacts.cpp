@@ -6,6 +6,7 @@
 
 #include "race/race.h"
 #include "sim/bike/bike.h"
+#include "sim/physics/collide.h"
 #include "sim/physics/physics.h"
 #include "sim/ride_harness.h"
 #include "world/terrain/terrain.h"
@@ -111,6 +112,81 @@ TEST_F(Physics, JointForceMovesAsTheMotorConvention) {
       }
     }
   }
+}
+
+// The deepest torus contact over every triangle of the full (R + r) square,
+// first of equal depths winning, as the ground walk is defined.
+static float reference_wheel_depth(const Terrain *t, const float c[3], const float a[3], float R, float r,
+                                   float point[3]) {
+  int n = t->verts_per_side;
+  float s = t->spacing, e = R + r;
+  auto vertex = [&](float out[3], int vi, int vj) {
+    int ci = vi < 0 ? 0 : (vi > n - 1 ? n - 1 : vi), cj = vj < 0 ? 0 : (vj > n - 1 ? n - 1 : vj);
+    out[0] = (float)vi * s;
+    out[1] = t->heights[(size_t)cj * n + ci];
+    out[2] = (float)vj * s;
+  };
+  float best = 0.0f;
+  for (int j = (int)floorf((c[2] - e) / s); j <= (int)ceilf((c[2] + e) / s) - 1; j++)
+    for (int i = (int)floorf((c[0] - e) / s); i <= (int)ceilf((c[0] + e) / s) - 1; i++) {
+      float tri[2][3][3];
+      int f = ((i + j) & 1) == 0 ? 1 : 0;
+      vertex(tri[0][0], i, j);
+      vertex(tri[0][1], i, j + 1);
+      vertex(tri[0][2], i + 1, j + f);
+      vertex(tri[1][0], i + 1, j + 1);
+      vertex(tri[1][1], i + 1, j);
+      vertex(tri[1][2], i, j + 1 - f);
+      for (int k = 0; k < 2; k++) {
+        float p[3], nn[3];
+        float d = torus_triangle_depth(p, nn, c, a, R, r, tri[k]);
+        if (d > best) {
+          best = d;
+          memcpy(point, p, sizeof p);
+        }
+      }
+    }
+  return best;
+}
+
+// Wheels in many poses on rough ground: the walk finds the same deepest
+// contact as a test of every triangle within the wheel's full reach.
+TEST_F(Physics, WheelWalkMatchesEveryTriangleOfItsReach) {
+  Terrain *t = terrain;
+  int n = t->verts_per_side;
+  uint32_t rng = 12345;
+  auto next = [&]() {
+    rng = rng * 1664525u + 1013904223u;
+    return (float)(rng >> 8) * (1.0f / 16777216.0f);
+  };
+  for (int k = 0; k < n * n; k++) t->heights[k] = 1.5f * next();  // bumps up to 1.5 ft in 8 ft cells
+  WheelContact w = wheel_at(0, 0, 0);
+  int touching = 0;
+  for (int q = 0; q < 3000; q++) {
+    float c[3] = {400.0f + 40.0f * next(), 0.3f + 1.9f * next(), 400.0f + 40.0f * next()};
+    float yaw = 6.2831853f * next(), tilt = (next() - 0.5f) * 3.1415927f;  // upright to lying flat
+    dMatrix3 Ry, Rz, Rm;
+    dRFromAxisAndAngle(Ry, 0, 1, 0, yaw);
+    dRFromAxisAndAngle(Rz, 0, 0, 1, tilt);
+    dMultiply0(Rm, Ry, Rz, 3, 3, 3);
+    dBodySetPosition(w.body, c[0], c[1], c[2]);
+    dBodySetRotation(w.body, Rm);
+    dVector3 ax;
+    dBodyGetRelPointPos(w.body, 1, 0, 0, ax);
+    const dReal *bp = dBodyGetPosition(w.body);
+    float cf[3] = {(float)bp[0], (float)bp[1], (float)bp[2]};
+    float a[3] = {(float)ax[0] - cf[0], (float)ax[1] - cf[1], (float)ax[2] - cf[2]};
+    float ref_point[3] = {0, 0, 0};
+    float ref = reference_wheel_depth(t, cf, a, w.R, w.r, ref_point);
+    float p[3], nn[3], d = 0.0f;
+    int hit = wheel_terrain_deepest(t, &w, p, nn, &d);
+    ASSERT_EQ(hit, ref > 0.0f ? 1 : 0) << q;
+    if (!hit) continue;
+    touching++;
+    ASSERT_EQ(d, ref) << q;
+    for (int k = 0; k < 3; k++) ASSERT_EQ(p[k], ref_point[k]) << q;
+  }
+  EXPECT_GT(touching, 1000);
 }
 
 TEST_F(Physics, WheelOnFlatGroundContactAndDepth) {

@@ -228,4 +228,84 @@ TEST_F(Roost, ClodThrownOffTheFieldLandsInsideIt) {
   EXPECT_LT(far_i, n - 1);
 }
 
+// Without erosion the landing test may skip the height query for clods above
+// their cell's highest corner: the clods must still land on the very tick the
+// plain test (falling and below the ground under them) says.
+TEST_F(Roost, ClodsOverRoughGroundLandWhereTheGroundIs) {
+  roost_erode = 0.0f;
+  uint32_t r = 99;
+  auto next = [&]() {
+    r = r * 1664525u + 1013904223u;
+    return (float)(r >> 8) * (1.0f / 16777216.0f);
+  };
+  for (int k = 0; k < n * n; k++) terrain->heights[k] = 6.0f * next() * next();  // spikes and flats
+  terrain->height_generation++;
+  const RoostType *rt = &terrain->roost_types[0][0];
+  struct Clod {
+    ParticleSlot *slot;
+    float p[3], v[3];
+    int landed_at;
+  };
+  std::vector<Clod> clods;
+  for (int q = 0; q < 400; q++) {
+    Clod c;
+    c.p[0] = 900 + 200 * next(), c.p[2] = 900 + 200 * next(), c.p[1] = 6.5f + 3 * next();
+    c.v[0] = 60 * (next() - 0.5f), c.v[2] = 60 * (next() - 0.5f), c.v[1] = 30 * (next() - 0.5f);
+    ASSERT_EQ(roost_spawn(c.p, c.v, 0.0f, rt), 1);
+    c.slot = particle_active_list;
+    c.landed_at = -1;
+    clods.push_back(c);
+  }
+  const float DT = 1.0f / 128.0f;
+  for (int tick = 0; tick < 1000 && roost_active_count() > 0; tick++) {
+    roost_update();
+    std::vector<int> active(PARTICLE_COUNT, 0);
+    for (ParticleSlot *s = particle_active_list; s; s = s->next) active[s - particle_slots] = 1;
+    for (Clod &c : clods) {
+      if (c.landed_at >= 0) continue;
+      for (int k = 0; k < 3; k++) {
+        c.p[k] += c.v[k] * DT;
+        c.v[k] -= c.v[k] * (DT * rt->drag);
+      }
+      c.v[1] -= 32.0f * DT;
+      int lands = c.v[1] < 0.0f && terrain_height(terrain, c.p[0], c.p[2]) > c.p[1];
+      if (lands) c.landed_at = tick;
+      ASSERT_EQ(active[c.slot - particle_slots], !lands) << "tick " << tick;
+    }
+  }
+  EXPECT_EQ(roost_active_count(), 0);
+}
+
+// Ground raised under a falling clod by the editor, or replaced while its
+// pool slot was free, is where it lands.
+TEST_F(Roost, ClodLandsOnGroundChangedSinceItsCellWasLookedAt) {
+  roost_erode = 0.0f;
+  const RoostType *rt = &terrain->roost_types[0][0];
+  float p[3] = {1025, 8.0f, 1025}, v[3] = {0, 0, 0};
+  ASSERT_EQ(roost_spawn(p, v, 0.0f, rt), 1);
+  ParticleSlot *slot = particle_active_list;
+  for (int t = 0; t < 4; t++) roost_update();  // falling over flat ground at 0
+  ASSERT_EQ(roost_active_count(), 1);
+  ASSERT_GT(slot->pos[1], 7.0f);
+  for (int k = 0; k < n * n; k++) terrain->heights[k] = 10.0f;
+  terrain->height_generation++;  // an editor stroke
+  roost_update();
+  EXPECT_EQ(roost_active_count(), 0) << "lands on the raised ground at once";
+
+  // A field loaded again keeps its generation: the slot's next clod must not
+  // trust what its last one saw. Here the last one saw ground at 0.
+  for (int k = 0; k < n * n; k++) terrain->heights[k] = 0.0f;
+  float other[3] = {1045, 8.0f, 1045};  // a cell the slot has not looked at yet
+  ASSERT_EQ(roost_spawn(other, v, 0.0f, rt), 1);
+  ASSERT_EQ(particle_active_list, slot);
+  for (int t = 0; t < 300 && roost_active_count() > 0; t++) roost_update();
+  ASSERT_EQ(roost_active_count(), 0);
+  for (int k = 0; k < n * n; k++) terrain->heights[k] = 10.0f;
+  float high[3] = {1045, 12.0f, 1045};
+  ASSERT_EQ(roost_spawn(high, v, 0.0f, rt), 1);
+  ASSERT_EQ(particle_active_list, slot);
+  for (int t = 0; t < 300 && roost_active_count() > 0; t++) roost_update();
+  EXPECT_GT(slot->pos[1], 9.5f) << "came down on the new ground, not through it";
+}
+
 }  // namespace

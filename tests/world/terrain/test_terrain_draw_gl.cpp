@@ -167,12 +167,15 @@ TEST(TerrainDrawGl, StarterTrackUnderEachRenderMethod) {
       shots[method].push_back(s);
     }
     if (method == 1) {
-      // immediate mode ("--novertexarrays") draws the same fans
+      // immediate mode ("--novertexarrays") draws the same fans one by one that the
+      // arrays gather by texture, in every view
       int saved_arrays = no_vertex_arrays;
       no_vertex_arrays = 1;
-      Shot s = draw_view(win, t, kViews[0]);
+      for (size_t k = 0; k < shots[1].size(); k++) {
+        Shot s = draw_view(win, t, kViews[k]);
+        EXPECT_LT(mean_difference(s, shots[1][k]), 0.01) << kViews[k].name;
+      }
       no_vertex_arrays = saved_arrays;
-      EXPECT_LT(mean_difference(s, shots[1][0]), 0.01);
     }
     terrain_free(t);
   }
