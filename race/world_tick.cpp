@@ -88,16 +88,8 @@ static void collide_offline(void) {
     objgrid_collide_rider(b);
   }
   heap_sort(list, n, (int)sizeof(Bike *), rider_cmp_speed);
-  // Robots do not steer round each other yet: two robots that touch tangle and
-  // crash again and again, so robot pairs are not collided (a rider of one's
-  // own still collides with every bike).
-  int robot[RIDER_SLOTS];
-  for (int k = 0; k < n; k++) robot[k] = list[k]->slot >= 0 && list[k]->slot < RIDER_SLOTS &&
-                                         rider_bike[list[k]->slot] == list[k] &&
-                                         rider_driver[list[k]->slot] == DRIVER_ROBOT;
   for (int a = 0; a < n; a++)
-    for (int b = a + 1; b < n; b++)
-      if (!(robot[a] && robot[b])) bike_collide_bike(list[a], list[b], 0);
+    for (int b = a + 1; b < n; b++) bike_collide_bike(list[a], list[b], 0);
 }
 
 static void collide_online(void) {

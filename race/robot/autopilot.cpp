@@ -522,6 +522,15 @@ static void recovery(Bike *b) {
       a = x < 0.0f ? A : -A;
     if (-z < 4.0f * fabsf(x) || (k >= i && k <= i + 8)) b->recovery_counter = 3;
     bike_steer_set(b, ap_clamp(2.0f * (omega - ap_clamp(4.0f * (a - theta), -4.0f, 4.0f)), -1.0f, 1.0f));
+    // The following rule holds here too: two robots finding their way back
+    // to one line would otherwise ride into each other.
+    Bike *o = autopilot_rider_in_the_way(b);
+    if (o) {
+      float tsafe = (theta >= 0.0f ? 1.0f : -1.0f) * fmaxf(fabsf(tanf(theta)), 0.000001f);
+      float H[3][3];
+      autopilot_heading_frame(b, H);
+      target = autopilot_speed_target(b, -v * v / (32.0f * tsafe), H, v, target, o);
+    }
     autopilot_throttle_control(b, v, target);
     return;
   }

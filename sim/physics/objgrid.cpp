@@ -217,7 +217,7 @@ static float bike_reach(const Bike *b) {
 // Two bikes whose parts have passed into each other (a fork leg inside a
 // wheel, frame through frame) can be held together by their own contacts,
 // which then push both ways at once. A pair that has touched on every tick for
-// a few seconds is left uncollided until the two are clear of each other.
+// a second is left uncollided until the two are clear of each other.
 struct PairContact {
   const Bike *a, *b;
   int32_t seen;         // last tick the pair was tested
@@ -236,7 +236,7 @@ static PairContact *pair_contact(const Bike *a, const Bike *b) {
   return p;
 }
 
-static const int kStuckTicks = 3 * 128;
+static const int kStuckTicks = 128;
 
 int bike_collide_bike(Bike *a, Bike *b, int skip) {
   if (!a || !b || a == b) return 0;

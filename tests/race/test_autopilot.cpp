@@ -148,6 +148,42 @@ TEST_F(Autopilot, TheLaunchDoesNotRunIntoTheRiderAhead) {
   }
 }
 
+// Riding slowly back onto its line after a fall, the robot still slows behind
+// a rider in its way instead of running into it.
+TEST_F(Autopilot, ARecoveringRobotSlowsBehindARiderInItsWay) {
+  LinePoint p = {};
+  for (int k = 0; k < 40; k++) {
+    p.x = 500.0f, p.z = 500.0f - 5.0f * (float)k, p.speed = 30.0f;
+    growvec_append(&me->followed_line, &p);
+  }
+  bike_set_personality(me, "zerant");
+  gate_drop_tick = 0;
+  struct {
+    float dz;  // the other's distance ahead
+    bool held;
+  } cases[] = {{8.0f, true}, {200.0f, false}};
+  for (auto &k : cases) {
+    race_tick = 20 * 128;
+    me->point_index = 4;
+    me->recovery_counter = 3;
+    me->last_point_advance_tick = race_tick;
+    me->rear_contact.depth = 0.1f;
+    me->gear = 2;
+    bike_translate(other, 0.0f, 0.0f, 10.0f - k.dz);
+    set_velocity(me, 0.0f, -12.0f);
+    set_velocity(other, 0.0f, -2.0f);
+    autopilot_step(me);
+    EXPECT_GT(me->recovery_counter, 0);
+    if (k.held) {
+      EXPECT_FLOAT_EQ(me->throttle, 0.0f) << k.dz;
+      EXPECT_FLOAT_EQ(me->rear_brake, 1.0f) << k.dz;
+    } else {
+      EXPECT_FLOAT_EQ(me->throttle, 1.0f) << k.dz;
+    }
+    bike_translate(other, 0.0f, 0.0f, k.dz - 10.0f);
+  }
+}
+
 TEST_F(Autopilot, SkillTypeFollowsThePersonalityAndTheLead) {
   struct {
     const char *name;

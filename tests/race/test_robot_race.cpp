@@ -26,6 +26,7 @@ struct RaceResult {
   int longest_wait = 0;      // ticks without a gate
   int crashes = 0, overtakes = 0;
   double mean_lap1 = 0.0;    // seconds, over the finishers
+  double best_lap1 = 0.0;    // the fastest finisher's first lap
   uint64_t hash = 1469598103934665603ull;
 };
 
@@ -70,7 +71,9 @@ RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, i
   int n = 0;
   for (int s = 0; s < RIDER_SLOTS; s++)
     if (rider_bike[s] && rider_bike[s]->finished) {
-      r.mean_lap1 += race_lap_ticks(rider_bike[s], 1) / 128.0;
+      double lap = race_lap_ticks(rider_bike[s], 1) / 128.0;
+      r.mean_lap1 += lap;
+      if (n == 0 || lap < r.best_lap1) r.best_lap1 = lap;
       n++;
     }
   if (n) r.mean_lap1 /= n;
@@ -89,14 +92,18 @@ TEST(RobotRace, TwentyRobotsFinishALapWithoutStandingStill) {
   EXPECT_LE(r.longest_wait, 40 * 128);
 }
 
+// The lines are compared by the fastest of the four first laps: a robot held
+// up or brought down by another in the first corner says nothing of its line.
 TEST(RobotRace, NoviceAmateurExpertLapsComeInOrder) {
   double lap[3];
   for (int skill = 0; skill < 3; skill++) {
     RaceResult r = run_race(4, 1, skill, 0, 150.0);
     EXPECT_EQ(r.finished, 4) << skill;
-    lap[skill] = r.mean_lap1;
+    lap[skill] = r.best_lap1;
+    printf("skill %d: first laps %.2f s fastest, %.2f s mean, %d crashes\n", skill, r.best_lap1, r.mean_lap1,
+           r.crashes);
   }
-  printf("first laps: novice %.2f s, amateur %.2f s, expert %.2f s\n", lap[0], lap[1], lap[2]);
+  printf("fastest first laps: novice %.2f s, amateur %.2f s, expert %.2f s\n", lap[0], lap[1], lap[2]);
   EXPECT_GT(lap[0], lap[1]);
   EXPECT_GT(lap[1], lap[2]);
 }

@@ -110,14 +110,15 @@ TEST_F(WorldTick, EmptyWorldStillTicks) {
 
 }  // namespace
 
-// Bike pairs: a rider of one's own collides with a robot, two robots do not
-// touch each other (the robots do not steer round other bikes yet).
-TEST(WorldTickPairs, OwnRiderCollidesWithRobotsRobotPairsAreSkipped) {
+// Bike pairs in the world tick: every pair of bikes collides, two robots as
+// well as a rider of one's own and a robot; two bikes standing with their
+// handlebars overlapping push apart.
+TEST(WorldTickPairs, EveryPairCollidesAndPushesApart) {
   setenv("VL_HOME", VL_GAME_DIR, 1);  // the bikes' collision shapes
   setenv("VL_NO_DIALOGS", "1", 1);
   struct Case {
-    int driver_a, driver_b, stamped;
-  } cases[] = {{DRIVER_LOCAL, DRIVER_ROBOT, 1}, {DRIVER_ROBOT, DRIVER_LOCAL, 1}, {DRIVER_ROBOT, DRIVER_ROBOT, 0}};
+    int driver_a, driver_b;
+  } cases[] = {{DRIVER_LOCAL, DRIVER_ROBOT}, {DRIVER_ROBOT, DRIVER_LOCAL}, {DRIVER_ROBOT, DRIVER_ROBOT}};
   for (const Case &c : cases) {
     dInitODE2(0);
     world = dWorldCreate();
@@ -133,13 +134,18 @@ TEST(WorldTickPairs, OwnRiderCollidesWithRobotsRobotPairsAreSkipped) {
     ASSERT_NE(a->fork_upper_shape, nullptr) << "the shapes are in the data pack";
     bike_translate(a, 100.0f, 20.0f, 100.0f);
     bike_translate(b, 102.2f, 20.0f, 100.0f);  // the handlebars overlap
+    for (Bike *k : {a, b}) k->flags |= BIKE_FLAG_AUTO_DAB;
     rider_bike[3] = a;
     rider_driver[3] = c.driver_a;
     rider_bike[4] = b;
     rider_driver[4] = c.driver_b;
+    double gap0 = dBodyGetPosition(b->body[BIKE_FORK_UPPER])[0] - dBodyGetPosition(a->body[BIKE_FORK_UPPER])[0];
     world_tick();
-    EXPECT_EQ(a->last_bike_contact_tick == 0, c.stamped == 1) << c.driver_a << " " << c.driver_b;
-    EXPECT_EQ(b->last_bike_contact_tick == 0, c.stamped == 1) << c.driver_a << " " << c.driver_b;
+    EXPECT_EQ(a->last_bike_contact_tick, 0) << c.driver_a << " " << c.driver_b;
+    EXPECT_EQ(b->last_bike_contact_tick, 0) << c.driver_a << " " << c.driver_b;
+    for (int t = 1; t < 128; t++) world_tick();
+    double gap = dBodyGetPosition(b->body[BIKE_FORK_UPPER])[0] - dBodyGetPosition(a->body[BIKE_FORK_UPPER])[0];
+    EXPECT_GT(gap, gap0 + 0.2) << "pushed apart: " << c.driver_a << " " << c.driver_b;
     bike_free(a);
     bike_free(b);
     rider_bike[3] = rider_bike[4] = nullptr;

@@ -204,8 +204,8 @@ TEST_F(ObjGrid, TwoBikesSideBySidePushApart) {
 }
 
 // Two bikes pressed into each other, their bodies held where they are: the
-// pair's test is left out once they have touched on every tick for three
-// seconds, and comes back when they have been clear of each other.
+// pair's test is left out once they have touched on every tick for a second,
+// and comes back when they have been clear of each other.
 TEST_F(ObjGrid, BikesStuckInEachOtherAreLeftUncollidedUntilClear) {
   Bike *a = ride_add_bike("crf250(2009)", 1024, 1024, 0);
   Bike *b = ride_add_bike("crf250(2009)", 1025, 1022, 0);
@@ -217,8 +217,8 @@ TEST_F(ObjGrid, BikesStuckInEachOtherAreLeftUncollidedUntilClear) {
   };
   race_tick = 0;
   int t = 1;
-  for (; t < 3 * 128; t++) ASSERT_NE(touch(t), 0) << t;
-  EXPECT_NE(touch(t++), 0) << "three seconds of contact";
+  for (; t < 128; t++) ASSERT_NE(touch(t), 0) << t;
+  EXPECT_NE(touch(t++), 0) << "a second of contact";
   EXPECT_EQ(touch(t++), 0) << "stuck: no longer collided";
   bike_translate(b, 0, 0, -30);
   EXPECT_EQ(touch(t++), 0);
