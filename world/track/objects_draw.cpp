@@ -48,16 +48,23 @@ void statue_face_camera(TrackObjectInstance *s, const float cam[3]) {
   for (int i = 0; i < 9; i++) s->rot[i] = r[i];
 }
 
-void statue_draw_one(TrackObjectInstance *s, const float cam[3], int reflective) {
-  if (!s->model) return;
+// 0 when the statue is too far to draw at this detail; otherwise a face-the-eye
+// statue seen from beyond its face radius is turned towards the camera.
+static int statue_turn_and_keep(TrackObjectInstance *s, const float cam[3]) {
   float dx = cam[0] - s->x, dy = cam[1] - s->y, dz = cam[2] - s->z;
   float d2 = dx * dx + dy * dy + dz * dz;
   float m = (float)cfg_model_detail.value;
-  if (m <= 10 && d2 > (20 * m * m) * (20 * m * m)) return;
+  if (m <= 10 && d2 > (20 * m * m) * (20 * m * m)) return 0;
   if (s->face_radius != 0) {
     float f = s->face_radius - model_lod_bias;
     if (f * f < model_lod_scale * model_lod_scale * d2) statue_face_camera(s, cam);
   }
+  return 1;
+}
+
+void statue_draw_one(TrackObjectInstance *s, const float cam[3], int reflective) {
+  if (!s->model) return;
+  if (!statue_turn_and_keep(s, cam)) return;
   glPushMatrix();
   glTranslatef(s->x, s->y, s->z);
   float mat[16] = {s->rot[0], s->rot[3], s->rot[6], 0, s->rot[1], s->rot[4], s->rot[7], 0,
@@ -90,7 +97,12 @@ void statues_draw(const float cam[3]) {
   int any_reflective = 0;
   for (int i = 0; i < track_statues.count; i++) {
     TrackObjectInstance *s = &st[i];
-    if (!s->model || !s->texture || !statue_seen(s)) continue;
+    if (!s->model || !s->texture) continue;
+    if (!statue_seen(s)) {
+      // still turned as if drawn: up close it keeps the turn it had from afar
+      if (s->face_radius != 0) statue_turn_and_keep(s, cam);
+      continue;
+    }
     bind_counted(s->texture);
     if (shaders) {
       if (s->normal_map != nmap) bind_unit(1, nmap = s->normal_map);

@@ -287,3 +287,32 @@ TEST_F(StatuesGl, OutsideTheCullingViewNotSentSamePicture) {
   EXPECT_EQ(culled, without);
   gl_has_fragment_shader = frag;
 }
+
+// A face-the-eye statue behind the eye is culled but still turns as it would when
+// drawn, so when the camera turns round up close it shows the turn it had from afar.
+TEST_F(StatuesGl, CulledTreeStillTurnsToTheEye) {
+  GL_WINDOW_OR_SKIP(win, 320, 240);
+  ModelsOfThisWindow models;
+  gl_ext_init();
+  frag = gl_has_fragment_shader;
+  gl_has_fragment_shader = gl_has_vertex_shader = 0;
+  place_statues();
+  TrackObjectInstance &tree = st(3);  // at (515, 462), face radius 16
+  const float sun[3] = {0.3f, 0.8f, 0.5f};
+  float turned[2][9];
+  for (int cull = 0; cull < 2; cull++) {
+    for (int k = 0; k < 9; k++) tree.rot[k] = (k % 4 == 0) ? 1.0f : 0.0f;
+    // 40 ft east of the tree, looking further east: the tree is behind the eye
+    const float from[3] = {555, 6, 470}, ahead[3] = {600, 6, 470};
+    look(win, from, ahead, sun);
+    statue_cull_view = {cull, {eye[0], eye[1], eye[2]}, {0}, overlay_half_width, overlay_half_height};
+    memcpy(statue_cull_view.rot, rot, sizeof rot);
+    model_triangles_drawn = 0;
+    statues_draw(eye);
+    statue_cull_view.on = 0;
+    memcpy(turned[cull], tree.rot, sizeof turned[cull]);
+  }
+  for (int k = 0; k < 9; k++) EXPECT_FLOAT_EQ(turned[1][k], turned[0][k]) << k;
+  EXPECT_NEAR(turned[1][2], 40 / hypotf(40, 8), 1e-4) << "faces east, towards the eye";
+  gl_has_fragment_shader = frag;
+}
