@@ -216,8 +216,9 @@ static float bike_reach(const Bike *b) {
 
 // Two bikes whose parts have passed into each other (a fork leg inside a
 // wheel, frame through frame) can be held together by their own contacts,
-// which then push both ways at once. A pair that has touched on every tick for
-// a second is left uncollided until the two are clear of each other.
+// which then push both ways at once. A pair of robots that has touched on every
+// tick for a second is left uncollided until the two are clear of each other; a
+// rider at the keyboard is always collided.
 struct PairContact {
   const Bike *a, *b;
   int32_t seen;         // last tick the pair was tested
@@ -228,6 +229,7 @@ static PairContact pair_contacts[RIDER_SLOTS][RIDER_SLOTS];
 
 static PairContact *pair_contact(const Bike *a, const Bike *b) {
   if (a->slot < 0 || a->slot >= RIDER_SLOTS || b->slot < 0 || b->slot >= RIDER_SLOTS || a->slot == b->slot) return NULL;
+  if (rider_driver[a->slot] != DRIVER_ROBOT || rider_driver[b->slot] != DRIVER_ROBOT) return NULL;
   const Bike *lo = a->slot < b->slot ? a : b, *hi = a->slot < b->slot ? b : a;
   PairContact *p = &pair_contacts[lo->slot][hi->slot];
   // Another pair of bikes, or a gap in the ticks (a new race): start afresh.

@@ -209,6 +209,7 @@ TEST_F(ObjGrid, TwoBikesSideBySidePushApart) {
 TEST_F(ObjGrid, BikesStuckInEachOtherAreLeftUncollidedUntilClear) {
   Bike *a = ride_add_bike("crf250(2009)", 1024, 1024, 0);
   Bike *b = ride_add_bike("crf250(2009)", 1025, 1022, 0);
+  rider_driver[a->slot] = rider_driver[b->slot] = DRIVER_ROBOT;
   auto touch = [&](int tick) {
     race_tick = tick;
     int bits = bike_collide_bike(a, b, 0);
@@ -235,6 +236,11 @@ TEST_F(ObjGrid, BikesStuckInEachOtherAreLeftUncollidedUntilClear) {
       EXPECT_NE(touch(t), 0) << k;
     }
   }
+
+  // a rider at the keyboard pressed against a robot stays collided
+  rider_driver[a->slot] = DRIVER_LOCAL;
+  for (int k = 0; k < 3 * 128; k++, t++) ASSERT_NE(touch(t), 0) << k;
+  rider_driver[a->slot] = rider_driver[b->slot] = DRIVER_LOCAL;
 }
 
 // Two bikes facing each other with their front wheels overlapping; c is a copy
