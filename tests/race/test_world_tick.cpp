@@ -7,12 +7,10 @@
 #include "world/terrain/terrain.h"
 #include "world/terrain/terrain_fixture.h"
 
-// The roost and bike-pair stand-ins note their calls while the real modules are
-// still to come; once those replace them these tests skip.
+// The roost stand-in notes its calls; with the real roost module linked the test
+// that reads them skips.
 extern Bike *roost_stub_emitters[64] __attribute__((weak));
 extern int roost_stub_emitter_count __attribute__((weak));
-extern Bike *objgrid_stub_pairs[64][2] __attribute__((weak));
-extern int objgrid_stub_pair_count __attribute__((weak));
 
 namespace {
 
@@ -84,24 +82,6 @@ TEST_F(WorldTick, RoostOrderRotatesFromTickToTick) {
 
 // Offline, a rider driven by recorded states (a demo rider or the ghost) takes
 // part in no collision: no bike pair, no ground contact.
-TEST_F(WorldTick, RecordedRiderCollidesWithNothingOffline) {
-  if (&objgrid_stub_pair_count == nullptr) GTEST_SKIP() << "the real bike-pair module is linked";
-  Bike *me = add(0, DRIVER_LOCAL, 0);
-  Bike *robot = add(3, DRIVER_ROBOT, 0);
-  Bike *replay = add(5, DRIVER_STATES, 0);
-  const float xs[3] = {100.0f, 120.0f, 140.0f};
-  Bike *bikes[3] = {me, robot, replay};
-  for (int k = 0; k < 3; k++) bike_translate(bikes[k], xs[k], -20.0f + 0.25f, 128.0f);  // on the ground
-  objgrid_stub_pair_count = 0;
-  world_tick();
-  ASSERT_EQ(objgrid_stub_pair_count, 1);
-  Bike *a = objgrid_stub_pairs[0][0], *c = objgrid_stub_pairs[0][1];
-  EXPECT_TRUE((a == me && c == robot) || (a == robot && c == me));
-  for (int i = 0; i < 255; i++) world_tick();
-  EXPECT_GT(frame_y(me), 0.0);        // held up by the ground
-  EXPECT_LT(frame_y(replay), -20.0);  // two seconds of free fall through it
-}
-
 TEST_F(WorldTick, EmptyWorldStillTicks) {
   world_tick();
   world_tick();
@@ -112,13 +92,15 @@ TEST_F(WorldTick, EmptyWorldStillTicks) {
 
 // Bike pairs in the world tick: every pair of bikes collides, two robots as
 // well as a rider of one's own and a robot; two bikes standing with their
-// handlebars overlapping push apart.
+// handlebars overlapping push apart. A recorded rider offline takes no part in
+// any collision.
 TEST(WorldTickPairs, EveryPairCollidesAndPushesApart) {
   setenv("VL_HOME", VL_GAME_DIR, 1);  // the bikes' collision shapes
   setenv("VL_NO_DIALOGS", "1", 1);
   struct Case {
-    int driver_a, driver_b;
-  } cases[] = {{DRIVER_LOCAL, DRIVER_ROBOT}, {DRIVER_ROBOT, DRIVER_LOCAL}, {DRIVER_ROBOT, DRIVER_ROBOT}};
+    int driver_a, driver_b, collides;
+  } cases[] = {{DRIVER_LOCAL, DRIVER_ROBOT, 1}, {DRIVER_ROBOT, DRIVER_LOCAL, 1}, {DRIVER_ROBOT, DRIVER_ROBOT, 1},
+               {DRIVER_LOCAL, DRIVER_STATES, 0}, {DRIVER_STATES, DRIVER_ROBOT, 0}};
   for (const Case &c : cases) {
     dInitODE2(0);
     world = dWorldCreate();
@@ -140,12 +122,22 @@ TEST(WorldTickPairs, EveryPairCollidesAndPushesApart) {
     rider_bike[4] = b;
     rider_driver[4] = c.driver_b;
     double gap0 = dBodyGetPosition(b->body[BIKE_FORK_UPPER])[0] - dBodyGetPosition(a->body[BIKE_FORK_UPPER])[0];
+    // a recorded rider moves only by its frames
+    for (Bike *k : {a, b})
+      if (rider_driver[k->slot] == DRIVER_STATES) bike_disable(k);
     world_tick();
-    EXPECT_EQ(a->last_bike_contact_tick, 0) << c.driver_a << " " << c.driver_b;
-    EXPECT_EQ(b->last_bike_contact_tick, 0) << c.driver_a << " " << c.driver_b;
+    if (c.collides) {
+      EXPECT_EQ(a->last_bike_contact_tick, 0) << c.driver_a << " " << c.driver_b;
+      EXPECT_EQ(b->last_bike_contact_tick, 0) << c.driver_a << " " << c.driver_b;
+    }
     for (int t = 1; t < 128; t++) world_tick();
     double gap = dBodyGetPosition(b->body[BIKE_FORK_UPPER])[0] - dBodyGetPosition(a->body[BIKE_FORK_UPPER])[0];
-    EXPECT_GT(gap, gap0 + 0.2) << "pushed apart: " << c.driver_a << " " << c.driver_b;
+    if (c.collides) {
+      EXPECT_GT(gap, gap0 + 0.2) << "pushed apart: " << c.driver_a << " " << c.driver_b;
+    } else {
+      EXPECT_EQ(a->last_bike_contact_tick, -1) << "never touched: " << c.driver_a << " " << c.driver_b;
+      EXPECT_EQ(b->last_bike_contact_tick, -1) << "never touched: " << c.driver_a << " " << c.driver_b;
+    }
     bike_free(a);
     bike_free(b);
     rider_bike[3] = rider_bike[4] = nullptr;
