@@ -82,6 +82,15 @@ TEST_F(WorldTick, RoostOrderRotatesFromTickToTick) {
 
 // Offline, a rider driven by recorded states (a demo rider or the ghost) takes
 // part in no collision: no bike pair, no ground contact.
+TEST_F(WorldTick, RecordedRiderGetsNoGroundContactOffline) {
+  Bike *me = add(0, DRIVER_LOCAL, 100.0f);
+  Bike *replay = add(5, DRIVER_STATES, 140.0f);
+  for (Bike *b : {me, replay}) bike_translate(b, 0, -20.0f + 0.25f, 0);  // on the ground
+  for (int i = 0; i < 256; i++) world_tick();
+  EXPECT_GT(frame_y(me), 0.0);        // held up by the ground
+  EXPECT_LT(frame_y(replay), -20.0);  // two seconds of free fall through it
+}
+
 TEST_F(WorldTick, EmptyWorldStillTicks) {
   world_tick();
   world_tick();
