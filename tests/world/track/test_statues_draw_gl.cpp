@@ -52,6 +52,11 @@ class StatuesGl : public ::testing::Test {
     tex_cache_clear();
   }
   TrackObjectInstance &st(int i) { return ((TrackObjectInstance *)track_statues.data)[i]; }
+  // The culling view the scene sets round statues_draw, from the camera of the last look().
+  void cull_from_camera(int on) {
+    statue_cull_view = {on, {eye[0], eye[1], eye[2]}, {0}, overlay_half_width, overlay_half_height};
+    memcpy(statue_cull_view.rot, rot, sizeof rot);
+  }
 
   // Camera at eye looking at centre; rot's columns are the camera's x, y and z (back) axes.
   float rot[9], eye[3];
@@ -270,8 +275,7 @@ TEST_F(StatuesGl, OutsideTheCullingViewNotSentSamePicture) {
   const float sun[3] = {0.3f, 0.6f, 0.74f};
   auto draw = [&](int cull, int32_t *triangles) {
     look(win, kEye, kCentre, sun);
-    statue_cull_view = {cull, {eye[0], eye[1], eye[2]}, {0}, overlay_half_width, overlay_half_height};
-    memcpy(statue_cull_view.rot, rot, sizeof rot);
+    cull_from_camera(cull);
     model_triangles_drawn = 0;
     statues_draw(eye);
     statue_cull_view.on = 0;
@@ -305,8 +309,7 @@ TEST_F(StatuesGl, CulledTreeStillTurnsToTheEye) {
     // 40 ft east of the tree, looking further east: the tree is behind the eye
     const float from[3] = {555, 6, 470}, ahead[3] = {600, 6, 470};
     look(win, from, ahead, sun);
-    statue_cull_view = {cull, {eye[0], eye[1], eye[2]}, {0}, overlay_half_width, overlay_half_height};
-    memcpy(statue_cull_view.rot, rot, sizeof rot);
+    cull_from_camera(cull);
     model_triangles_drawn = 0;
     statues_draw(eye);
     statue_cull_view.on = 0;
