@@ -55,6 +55,18 @@ const char kQuad[] =
     "-1 1 0 0 0 1 0 1\n"
     "0 1 2 0 2 3\n";
 
+// Draws m by one of the three drawing paths: 0 the display lists, 1 vertex arrays,
+// 2 immediate mode.
+void draw_by_path(Model *m, int path, const float pos[3], const float eye[3]) {
+  if (path == 0) {
+    model_draw_plain(m, pos, eye);
+  } else if (path == 1) {
+    model_draw_arrays(m);
+  } else {
+    model_draw_immediate(m);
+  }
+}
+
 TEST_F(ModelGl, ListsPassesAndStatistics) {
   const int saved = gl_has_fragment_shader;
   gl_has_fragment_shader = 0;
@@ -108,13 +120,7 @@ TEST_F(ModelGl, EveryPathDrawsTheQuad) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1, 0.5f, 0);
-    if (path == 0) {
-      model_draw_plain(m, pos, eye);
-    } else if (path == 1) {
-      model_draw_arrays(m);
-    } else {
-      model_draw_immediate(m);
-    }
+    draw_by_path(m, path, pos, eye);
     unsigned char px[4] = {0, 0, 0, 0};
     glReadPixels(fi->width / 2, fi->height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_EQ(px[0], 255) << path;
@@ -168,13 +174,7 @@ TEST_F(ModelGl, ClosedShellsCullTheirBackFaces) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glColor3f(1, 0.5f, 0);
-        if (path == 0) {
-          model_draw_plain(m, pos, eye);
-        } else if (path == 1) {
-          model_draw_arrays(m);
-        } else {
-          model_draw_immediate(m);
-        }
+        draw_by_path(m, path, pos, eye);
         model_cull_closed = 0;
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_FALSE) << open << " " << path;
         unsigned char px[4] = {0, 0, 0, 0};
