@@ -7,15 +7,19 @@
 // went without passing a gate, overtakes, crashes and lap times.
 //
 //   bench_race [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME]
-//              [--minutes N] [--ride-seconds N] [--check] [--dump]
+//              [--minutes N] [--ride-seconds N] [--check] [--dump] [--hash] [--pairs]
 // --check exits 1 unless at least robots - 3 finished, nothing became
 // non-finite and no rider went 40 s without a gate. --dump prints the state of
 // the rider that waited longest over its wait (crash and recovery counters,
 // line point, last bike contact, contact timer, nearest rider, controls).
+// --hash prints a running hash of every body's state over all ticks (two builds
+// that simulate alike print the same). --pairs reports the bike-pair tests:
+// contact joints per touching pair, the islands they join and the slowest ticks.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "race/progress.h"
 #include "race/race.h"
 #include "sim/bike/bike.h"
+#include "sim/physics/objgrid.h"
 #include "sim/physics/physics.h"
 
 #include "race/race_harness.cpp"
@@ -78,10 +83,151 @@ double ride_rate(int bikes, double seconds) {
   return rate;
 }
 
+// --pairs: the bike-pair log of each tick, summed up. Bikes joined by contact
+// joints share one island of ODE's step; a bike alone has about 40 rows and
+// each frictional contact adds 3.
+long minor_faults(void) {
+  struct rusage u;
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+struct PairReport {
+  static const int kLog = 8192;
+  PhysicsContactRecord log[kLog];
+  struct Tick {
+    int tick, contacts, joint_pairs, pair_joints, max_joints, penalty_pairs, big_island, faults;
+    double ms, cost;
+    double phase[4];  // wall ms: world collisions and pair tests, roost and world step, robots and force model, all
+  };
+  double last_phase[4] = {};
+  // splits the tick at the marks (wall time; a mark left at 0 takes its neighbour's time)
+  void phases(double start, double end) {
+    const PhysicsMarks &m = physics_marks;
+    double c0 = m.first_collide > 0 ? m.first_collide : start;
+    double c1 = m.pairs_end > c0 ? m.pairs_end : c0;
+    double f0 = m.first_force > c1 ? m.first_force : c1;
+    last_phase[0] = (c1 - start) * 1000.0, last_phase[1] = (f0 - c1) * 1000.0;
+    last_phase[2] = (end - f0) * 1000.0, last_phase[3] = (end - start) * 1000.0;
+  }
+  std::vector<Tick> ticks;
+  long long tested = 0, near = 0, touching = 0, joint_pairs = 0, zero_joint_pairs = 0, joints = 0;
+  long long joints_hist[7] = {};  // joints in a jointed pair: 1-3, 4-8, 9-16, 17-32, 33-64, 65+, 0
+  // the jointed pairs' contacts: distinct body pairs, repeats of one point, shallow ones
+  long long body_pairs = 0, repeats = 0, shallow = 0;
+  double depth_sum = 0.0;
+  void add(int tick, double ms, int contacts, int64_t base, int faults) {
+    const BikePairLog &l = bike_pair_log;
+    tested += l.tested, near += l.near, touching += l.touching;
+    Tick t = {tick, contacts, 0, 0, 0, 0, 2, faults, ms, 0.0, {last_phase[0], last_phase[1], last_phase[2], last_phase[3]}};
+    // islands: union of slots joined by joint contacts
+    int parent[RIDER_SLOTS], rows[RIDER_SLOTS];
+    for (int s = 0; s < RIDER_SLOTS; s++) parent[s] = s, rows[s] = rider_bike[s] ? 40 : 0;
+    auto find = [&](int s) {
+      while (parent[s] != s) s = parent[s] = parent[parent[s]];
+      return s;
+    };
+    int n = l.touching < BIKE_PAIR_LOG_MAX ? l.touching : BIKE_PAIR_LOG_MAX;
+    for (int k = 0; k < n; k++) {
+      const BikePairRecord &r = l.pair[k];
+      if (r.penalty) {
+        t.penalty_pairs++;
+        continue;
+      }
+      int j = r.joints;
+      joint_pairs++, joints += j, t.joint_pairs++, t.pair_joints += j;
+      t.max_joints = std::max(t.max_joints, j);
+      int bin = j == 0 ? 6 : j <= 3 ? 0 : j <= 8 ? 1 : j <= 16 ? 2 : j <= 32 ? 3 : j <= 64 ? 4 : 5;
+      joints_hist[bin]++;
+      if (j == 0) zero_joint_pairs++;
+      for (int64_t c = r.first_joint; c < r.first_joint + j; c++) {
+        int64_t k = c - base;
+        if (k < 0 || k >= kLog) continue;
+        const PhysicsContactRecord &x = log[k];
+        depth_sum += x.depth;
+        shallow += x.depth < 1e-4f;
+        int seen_pair = 0, seen_point = 0;
+        for (int64_t e = r.first_joint; e < c; e++) {
+          if (e - base < 0 || e - base >= kLog) continue;
+          const PhysicsContactRecord &y = log[e - base];
+          if (!((x.b1 == y.b1 && x.b2 == y.b2) || (x.b1 == y.b2 && x.b2 == y.b1))) continue;
+          seen_pair = 1;
+          float d = fabsf(x.pos[0] - y.pos[0]) + fabsf(x.pos[1] - y.pos[1]) + fabsf(x.pos[2] - y.pos[2]);
+          if (d < 1e-3f) seen_point = 1;
+        }
+        body_pairs += !seen_pair, repeats += seen_point;
+      }
+      if (r.slot_a < 0 || r.slot_a >= RIDER_SLOTS || r.slot_b < 0 || r.slot_b >= RIDER_SLOTS) continue;
+      int x = find(r.slot_a), y = find(r.slot_b);
+      if (x != y) parent[y] = x, rows[x] += rows[y];
+      rows[x] += 3 * j;
+    }
+    // relative cost of the dense solves: rows cubed, one lone bike = 1
+    int bikes[RIDER_SLOTS] = {};
+    for (int s = 0; s < RIDER_SLOTS; s++)
+      if (rider_bike[s]) bikes[find(s)]++;
+    for (int s = 0; s < RIDER_SLOTS; s++)
+      if (find(s) == s && rows[s]) {
+        t.cost += pow(rows[s] / 40.0, 3.0);
+        t.big_island = std::max(t.big_island, bikes[s]);
+      }
+    ticks.push_back(t);
+  }
+  void print() const {
+    if (ticks.empty()) return;
+    printf("bike pairs per tick: %.1f tested, %.2f within reach, %.2f touching; %.3f jointed pairs a tick\n",
+           (double)tested / ticks.size(), (double)near / ticks.size(), (double)touching / ticks.size(),
+           (double)joint_pairs / ticks.size());
+    printf("contact joints per jointed pair: mean %.1f; 1-3 %lld, 4-8 %lld, 9-16 %lld, 17-32 %lld, 33-64 %lld, 65+ %lld, "
+           "none %lld\n",
+           joint_pairs ? (double)joints / joint_pairs : 0.0, joints_hist[0], joints_hist[1], joints_hist[2],
+           joints_hist[3], joints_hist[4], joints_hist[5], joints_hist[6]);
+    printf("their contacts: %.2f body pairs a jointed pair, %lld within 1e-3 ft of an earlier one on the same bodies, "
+           "%lld shallower than 1e-4 ft, mean depth %.4f ft\n",
+           joint_pairs ? (double)body_pairs / joint_pairs : 0.0, repeats, shallow, joints ? depth_sum / joints : 0.0);
+    int biggest = 0;
+    for (const Tick &t : ticks) biggest = std::max(biggest, t.big_island);
+    printf("largest island: %d bikes\n", biggest);
+    // mean tick by jointed pairs in it, and by the solve cost estimate
+    double by_pairs_ms[6] = {}, by_cost_ms[6] = {}, cost_sum = 0.0;
+    int by_pairs_n[6] = {}, by_cost_n[6] = {};
+    for (const Tick &t : ticks) {
+      int p = std::min(t.joint_pairs, 5);
+      by_pairs_ms[p] += t.ms, by_pairs_n[p]++;
+      double extra = t.cost - 40.0;
+      int c = extra < 5 ? 0 : extra < 10 ? 1 : extra < 20 ? 2 : extra < 40 ? 3 : extra < 80 ? 4 : 5;
+      by_cost_ms[c] += t.ms, by_cost_n[c]++;
+      cost_sum += t.cost;
+    }
+    printf("mean tick by jointed pairs:");
+    for (int p = 0; p < 6; p++)
+      if (by_pairs_n[p]) printf(" %d%s: %.3f ms (%d)", p, p == 5 ? "+" : "", by_pairs_ms[p] / by_pairs_n[p], by_pairs_n[p]);
+    printf("\nmean solve cost estimate %.1f lone bikes; mean tick by cost over 40 lone bikes:", cost_sum / ticks.size());
+    const char *names[6] = {"<5", "5-10", "10-20", "20-40", "40-80", "80+"};
+    for (int c = 0; c < 6; c++)
+      if (by_cost_n[c]) printf(" %s: %.3f ms (%d)", names[c], by_cost_ms[c] / by_cost_n[c], by_cost_n[c]);
+    printf("\n");
+    double ph[4] = {};
+    for (const Tick &t : ticks)
+      for (int k = 0; k < 4; k++) ph[k] += t.phase[k];
+    printf("mean wall ms a tick: collisions and pair tests %.3f, roost emission and world step %.3f, robots, force "
+           "model and the rest %.3f, all %.3f\n",
+           ph[0] / ticks.size(), ph[1] / ticks.size(), ph[2] / ticks.size(), ph[3] / ticks.size());
+    std::vector<Tick> slow = ticks;
+    std::sort(slow.begin(), slow.end(), [](const Tick &x, const Tick &y) { return x.ms > y.ms; });
+    printf("slowest ticks: tick ms contacts jointed-pairs joints max-in-a-pair penalty-pairs cost page-faults "
+           "| wall ms: collide step rest all\n");
+    for (size_t k = 0; k < slow.size() && k < 12; k++)
+      printf("  %6d %6.2f %4d %2d %4d %4d %2d %6.1f %5d | %5.2f %5.2f %5.2f %5.2f\n", slow[k].tick, slow[k].ms,
+             slow[k].contacts, slow[k].joint_pairs, slow[k].pair_joints, slow[k].max_joints, slow[k].penalty_pairs,
+             slow[k].cost, slow[k].faults, slow[k].phase[0], slow[k].phase[1], slow[k].phase[2], slow[k].phase[3]);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  int robots = 40, laps = 3, skill = 2, seed = 0, check = 0, dump = 0;
+  int robots = 40, laps = 3, skill = 2, seed = 0, check = 0, dump = 0, hash = 0, pairs = 0;
   double minutes = 8.0, ride_seconds = 20.0;
   const char *track = "rabbithill";
   for (int i = 1; i < argc; i++) {
@@ -91,6 +237,10 @@ int main(int argc, char **argv) {
       check = 1;
     } else if (!strcmp(a, "--dump")) {
       dump = 1;
+    } else if (!strcmp(a, "--hash")) {
+      hash = 1;
+    } else if (!strcmp(a, "--pairs")) {
+      pairs = 1;
     } else if (v && !strcmp(a, "--robots")) {
       robots = atoi(v), i++;
     } else if (v && !strcmp(a, "--laps")) {
@@ -108,7 +258,7 @@ int main(int argc, char **argv) {
     } else {
       fprintf(stderr,
               "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] "
-              "[--ride-seconds N] [--check] [--dump]\n",
+              "[--ride-seconds N] [--check] [--dump] [--hash] [--pairs]\n",
               argv[0]);
       return 2;
     }
@@ -143,10 +293,26 @@ int main(int argc, char **argv) {
     float x, z, speed, contact, near_d, throttle, brake, steer;
   };
   std::vector<std::vector<Snap>> snaps(dump ? RIDER_SLOTS : 0);
+  uint64_t state_hash = 1469598103934665603ull;
+  static PairReport pair_report;
   for (; tick < limit; tick++) {
+    bike_pair_log.tested = bike_pair_log.near = bike_pair_log.touching = 0;
+    int64_t contacts_before = physics_contact_count;
+    long faults_before = pairs ? minor_faults() : 0;
+    if (pairs) {
+      physics_contact_log = pair_report.log, physics_contact_log_base = contacts_before;
+      physics_contact_log_max = PairReport::kLog;
+      physics_marks_clock = now, physics_marks = PhysicsMarks{0.0, 0.0, 0.0};
+    }
+    double wall_a = pairs ? now() : 0.0;
     double a = cpu_now();
     race_harness_tick();
     tick_ms.push_back((cpu_now() - a) * 1000.0);
+    if (pairs) pair_report.phases(wall_a, now());
+    if (hash) state_hash = race_harness_hash(state_hash);
+    if (pairs)
+      pair_report.add(race_tick, tick_ms.back(), (int)(physics_contact_count - contacts_before), contacts_before,
+                      (int)(minor_faults() - faults_before));
     int picks = 0;
     for (int s = 0; s < RIDER_SLOTS; s++)
       if (rider_bike[s]) {
@@ -257,6 +423,8 @@ int main(int argc, char **argv) {
     for (int k = 1; k <= laps; k++) printf(" %.2f", race_lap_ticks(w, k) / 128.0);
     printf(" s; best lap of the field %.2f s\n", best_lap / 128.0);
   }
+  if (hash) printf("state hash over %d ticks: %016llx\n", ticks, (unsigned long long)state_hash);
+  if (pairs) pair_report.print();
   race_harness_end();
   if (check && (finished < robots - 3 || !finite || worst_wait > 40 * 128)) return 1;
   return 0;

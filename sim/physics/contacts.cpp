@@ -26,6 +26,13 @@ void physics_soft_params(float kp, float kd, double *erp, double *cfm) {
   *cfm = (double)c;
 }
 
+int64_t physics_contact_count;
+PhysicsContactRecord *physics_contact_log;
+int64_t physics_contact_log_base;
+int32_t physics_contact_log_max;
+double (*physics_marks_clock)(void);
+PhysicsMarks physics_marks;
+
 static dJointID make_contact(dBodyID b1, dBodyID b2, const float pos[3], const float normal[3], float depth,
                              float mu, float kp, float kd, const float *fdir, const float *mu2) {
   dContact c;
@@ -49,6 +56,15 @@ static dJointID make_contact(dBodyID b1, dBodyID b2, const float pos[3], const f
   dWorldID w = b1 ? dBodyGetWorld(b1) : (b2 ? dBodyGetWorld(b2) : world);
   dJointID j = dJointCreateContact(w, contact_group, &c);
   dJointAttach(j, b1, b2);
+  if (physics_contact_log) {
+    int64_t k = physics_contact_count - physics_contact_log_base;
+    if (k >= 0 && k < physics_contact_log_max) {
+      PhysicsContactRecord &r = physics_contact_log[k];
+      r.b1 = b1, r.b2 = b2, r.depth = depth;
+      for (int q = 0; q < 3; q++) r.pos[q] = pos[q], r.normal[q] = normal[q];
+    }
+  }
+  physics_contact_count++;
   return j;
 }
 

@@ -345,6 +345,7 @@ static void gyro_damping(Bike *b) {
 }
 
 void bike_physics_step(Bike *b, int simulate) {
+  if (physics_marks_clock && physics_marks.first_force == 0.0) physics_marks.first_force = physics_marks_clock();
   if (!simulate) {
     for (int i = 0; i < BIKE_BODY_COUNT; i++) {
       dBodySetForce(b->body[i], 0.0, 0.0, 0.0);

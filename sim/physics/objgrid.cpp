@@ -99,6 +99,7 @@ static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 static float bike_reach_now(const Bike *b);
 
 void objgrid_collide_rider(Bike *bike) {
+  if (physics_marks_clock && physics_marks.first_collide == 0.0) physics_marks.first_collide = physics_marks_clock();
   bike_collide_terrain(bike);
   const dReal *p = dBodyGetPosition(bike->body[BIKE_FRAME]);
   const GrowVec *list = objgrid_query((float)p[0], (float)p[2], 6.0f);
@@ -135,31 +136,53 @@ int bike_collide_object(Bike *bike, Shape *shape, dBodyID body, const float pos[
   return bits;
 }
 
-static int part_collide(Shape *part, dBodyID part_body, Shape *s, dBodyID body, const float pos[3], const float rot[9],
-                        int penalty) {
+// Poses of one bike's part bodies, each read once while it is tested against
+// the parts of another bike (nothing moves during the pair tests).
+struct PartPoses {
+  int have[BIKE_BODY_COUNT];
+  float pos[BIKE_BODY_COUNT][3], rot[BIKE_BODY_COUNT][9];
+};
+
+static int part_collide(Shape *part, dBodyID part_body, int k, PartPoses *poses, Shape *s, dBodyID body,
+                        const float pos[3], const float rot[9], int penalty) {
   if (!part || !part_body) return 0;
   float pp[3], pr[9];
-  shape_body_pose(part_body, pp, pr);
-  return shape_shape_collide(part, part_body, pp, pr, s, body, pos, rot, penalty);
+  float *p = pp, *r = pr;
+  if (poses) {
+    p = poses->pos[k], r = poses->rot[k];
+    if (!poses->have[k]) shape_body_pose(part_body, p, r), poses->have[k] = 1;
+  } else {
+    shape_body_pose(part_body, pp, pr);
+  }
+  return shape_shape_collide(part, part_body, p, r, s, body, pos, rot, penalty);
 }
 
-int bike_collide_meshes(Bike *bike, Shape *s, dBodyID body, const float pos[3], const float rot[9], int penalty,
-                        int skip) {
+static int collide_meshes(Bike *bike, PartPoses *poses, Shape *s, dBodyID body, const float pos[3], const float rot[9],
+                          int penalty, int skip) {
   if (!s) return 0;
   int bits = 0;
   if (!skip && shape_wheel_collide(s, body, pos, rot, &bike->front_contact, penalty)) bits |= OBJGRID_PART_FRONT_WHEEL;
   if (shape_wheel_collide(s, body, pos, rot, &bike->rear_contact, penalty)) bits |= OBJGRID_PART_REAR_WHEEL;
-  if (part_collide(bike->frame_shape, bike->body[BIKE_FRAME], s, body, pos, rot, penalty)) bits |= OBJGRID_PART_FRAME;
+  if (part_collide(bike->frame_shape, bike->body[BIKE_FRAME], BIKE_FRAME, poses, s, body, pos, rot, penalty))
+    bits |= OBJGRID_PART_FRAME;
   if (!skip) {
-    if (part_collide(bike->fork_upper_shape, bike->body[BIKE_FORK_UPPER], s, body, pos, rot, penalty))
+    if (part_collide(bike->fork_upper_shape, bike->body[BIKE_FORK_UPPER], BIKE_FORK_UPPER, poses, s, body, pos, rot,
+                     penalty))
       bits |= OBJGRID_PART_FORK_UPPER;
-    if (part_collide(bike->fork_lower_shape, bike->body[BIKE_FORK_LOWER], s, body, pos, rot, penalty))
+    if (part_collide(bike->fork_lower_shape, bike->body[BIKE_FORK_LOWER], BIKE_FORK_LOWER, poses, s, body, pos, rot,
+                     penalty))
       bits |= OBJGRID_PART_FORK_LOWER;
   }
-  if (part_collide(bike->swingarm_shape, bike->body[BIKE_SWINGARM], s, body, pos, rot, penalty))
+  if (part_collide(bike->swingarm_shape, bike->body[BIKE_SWINGARM], BIKE_SWINGARM, poses, s, body, pos, rot, penalty))
     bits |= OBJGRID_PART_SWINGARM;
-  if (part_collide(bike->rider_shape, bike->body[BIKE_RIDER], s, body, pos, rot, penalty)) bits |= OBJGRID_PART_RIDER;
+  if (part_collide(bike->rider_shape, bike->body[BIKE_RIDER], BIKE_RIDER, poses, s, body, pos, rot, penalty))
+    bits |= OBJGRID_PART_RIDER;
   return bits;
+}
+
+int bike_collide_meshes(Bike *bike, Shape *s, dBodyID body, const float pos[3], const float rot[9], int penalty,
+                        int skip) {
+  return collide_meshes(bike, nullptr, s, body, pos, rot, penalty, skip);
 }
 
 static float frame_speed2(const Bike *b) {
@@ -186,30 +209,24 @@ static float bike_reach_now(const Bike *b) {
   return reach;
 }
 
-// The reach of each slot's bike, kept while its bodies have not moved (the
-// pairs of one tick all see the same poses).
+// The reach of each slot's bike, kept while its frame and rider have not moved
+// (the pairs of one tick all see the same poses); f is its frame's position.
 struct ReachCache {
   const Bike *bike;
-  dReal pos[BIKE_BODY_COUNT][3];
+  dReal frame[3], rider[3];
   float reach;
 };
 static ReachCache reach_cache[RIDER_SLOTS];
 
-static float bike_reach(const Bike *b) {
+static float bike_reach(const Bike *b, const dReal *f) {
   if (b->slot < 0 || b->slot >= RIDER_SLOTS) return bike_reach_now(b);
   ReachCache &c = reach_cache[b->slot];
-  int same = c.bike == b;
-  for (int k : {(int)BIKE_FRAME, (int)BIKE_RIDER}) {
-    if (!same) break;
-    const dReal *p = b->body[k] ? dBodyGetPosition(b->body[k]) : NULL;
-    same = p && p[0] == c.pos[k][0] && p[1] == c.pos[k][1] && p[2] == c.pos[k][2];
-  }
-  if (same) return c.reach;
+  const dReal *r = b->body[BIKE_RIDER] ? dBodyGetPosition(b->body[BIKE_RIDER]) : NULL;
+  if (c.bike == b && r && f[0] == c.frame[0] && f[1] == c.frame[1] && f[2] == c.frame[2] && r[0] == c.rider[0] &&
+      r[1] == c.rider[1] && r[2] == c.rider[2])
+    return c.reach;
   c.bike = b;
-  for (int k = 0; k < BIKE_BODY_COUNT; k++) {
-    const dReal *p = b->body[k] ? dBodyGetPosition(b->body[k]) : NULL;
-    for (int q = 0; q < 3; q++) c.pos[k][q] = p ? p[q] : 0;
-  }
+  for (int q = 0; q < 3; q++) c.frame[q] = f[q], c.rider[q] = r ? r[q] : 0;
   c.reach = bike_reach_now(b);
   return c.reach;
 }
@@ -240,18 +257,30 @@ static PairContact *pair_contact(const Bike *a, const Bike *b) {
 
 static const int kStuckTicks = 128;
 
+BikePairLog bike_pair_log;
+
+static int collide_pair(Bike *a, Bike *b, int skip);
+
 int bike_collide_bike(Bike *a, Bike *b, int skip) {
+  int bits = collide_pair(a, b, skip);
+  if (physics_marks_clock) physics_marks.pairs_end = physics_marks_clock();
+  return bits;
+}
+
+static int collide_pair(Bike *a, Bike *b, int skip) {
   if (!a || !b || a == b) return 0;
+  bike_pair_log.tested++;
   // Bikes too far apart for any part to touch are not worth the part tests.
   const dReal *pa = dBodyGetPosition(a->body[BIKE_FRAME]), *pb = dBodyGetPosition(b->body[BIKE_FRAME]);
   double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
-  double reach = (double)bike_reach(a) + (double)bike_reach(b);
+  double reach_b = (double)bike_reach(b, pb), reach = (double)bike_reach(a, pa) + reach_b;
+  // A pair apart for a tick starts afresh when it meets again (a gap in its
+  // ticks), so the record of a pair out of reach is left alone.
+  if (!(dx * dx + dy * dy + dz * dz < reach * reach)) return 0;
   PairContact *pc = pair_contact(a, b);
-  if (!(dx * dx + dy * dy + dz * dz < reach * reach)) {
-    if (pc) pc->tangled = 0;
-    return 0;
-  }
   if (pc && pc->tangled) return 0;
+  bike_pair_log.near++;
+  int64_t joints_before = physics_contact_count;
 
   // A bike's second bike collision of a tick pushes with penalty forces.
   int penalty = a->last_bike_contact_tick == race_tick || b->last_bike_contact_tick == race_tick;
@@ -267,12 +296,20 @@ int bike_collide_bike(Bike *a, Bike *b, int skip) {
       {a->swingarm_shape, BIKE_SWINGARM, OBJGRID_PART_SWINGARM, skip},
       {a->rider_shape, BIKE_RIDER, OBJGRID_PART_RIDER, skip},
   };
+  PartPoses poses_b;
+  memset(poses_b.have, 0, sizeof poses_b.have);
   int bits_a = 0, bits_b = 0;
   for (const Part &p : parts) {
     if (!p.shape || !a->body[p.body]) continue;
+    // A part beyond the reach of every part and wheel of b fails each of their
+    // bounding tests anyway; the margin covers the rounding of those tests.
+    const dReal *q = dBodyGetPosition(a->body[p.body]);
+    double ex = (double)(float)q[0] - pb[0], ey = (double)(float)q[1] - pb[1], ez = (double)(float)q[2] - pb[2];
+    double far = reach_b + (double)shape_radius(p.shape) + 1.0 / 16.0;
+    if (ex * ex + ey * ey + ez * ez >= far * far) continue;
     float pos[3], rot[9];
     shape_body_pose(a->body[p.body], pos, rot);
-    int r = bike_collide_meshes(b, p.shape, a->body[p.body], pos, rot, penalty, p.skip);
+    int r = collide_meshes(b, &poses_b, p.shape, a->body[p.body], pos, rot, penalty, p.skip);
     bits_b |= r;
     if (r) bits_a |= p.bit;
   }
@@ -293,6 +330,13 @@ int bike_collide_bike(Bike *a, Bike *b, int skip) {
     }
     memset(a->picked_lines, 0, sizeof a->picked_lines);
     memset(b->picked_lines, 0, sizeof b->picked_lines);
+    if (bike_pair_log.touching < BIKE_PAIR_LOG_MAX) {
+      BikePairRecord &r = bike_pair_log.pair[bike_pair_log.touching];
+      r.slot_a = (int16_t)a->slot, r.slot_b = (int16_t)b->slot;
+      r.joints = (int16_t)(physics_contact_count - joints_before), r.penalty = (int16_t)penalty;
+      r.first_joint = joints_before;
+    }
+    bike_pair_log.touching++;
   }
   return bits_b;
 }

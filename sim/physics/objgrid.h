@@ -4,6 +4,7 @@
 #ifndef SIM_OBJGRID_H
 #define SIM_OBJGRID_H
 
+#include <stdint.h>
 #include <ode/ode.h>
 
 struct Bike;
@@ -52,5 +53,22 @@ int bike_collide_bike(Bike *a, Bike *b, int skip);
 int rider_cmp_speed(const void *a, const void *b);
 // A rider that collides with nothing; returns 0.
 int bike_noop(Bike *bike);
+
+// What the bike-pair tests did since the caller last cleared it (the race
+// benchmark's report): pairs asked for, pairs within reach, and per touching
+// pair its slots, the contact joints it made and whether it pushed with
+// penalty forces. Records beyond the table are counted but not kept.
+enum { BIKE_PAIR_LOG_MAX = 256 };
+struct BikePairRecord {
+  int16_t slot_a, slot_b;
+  int16_t joints;
+  int16_t penalty;
+  int64_t first_joint;  // physics_contact_count before its first joint
+};
+struct BikePairLog {
+  int32_t tested, near, touching;
+  BikePairRecord pair[BIKE_PAIR_LOG_MAX];
+};
+extern BikePairLog bike_pair_log;
 
 #endif

@@ -18,6 +18,27 @@ struct WheelContact;
 // Soft ERP and CFM of a contact with stiffness kp and damping kd at dt = 1/128,
 // computed in single precision: cfm = 1/(dt*kp + kd), erp = dt*kp*cfm.
 void physics_soft_params(float kp, float kd, double *erp, double *cfm);
+// Contact joints made through physics_contact since the start (for reports).
+extern int64_t physics_contact_count;
+// When set, each contact joint made is also written to physics_contact_log at
+// index (physics_contact_count - physics_contact_log_base) while that index is
+// below physics_contact_log_max (the race benchmark's --pairs report).
+struct PhysicsContactRecord {
+  dBodyID b1, b2;
+  float pos[3], normal[3], depth;
+};
+extern PhysicsContactRecord *physics_contact_log;
+extern int64_t physics_contact_log_base;
+extern int32_t physics_contact_log_max;
+// When physics_marks_clock is set, times within a world tick (for the race
+// benchmark's --pairs report; the caller zeroes the marks before each tick):
+// the first bike's world collisions, the end of the latest bike-pair test and
+// the first force-model step.
+struct PhysicsMarks {
+  double first_collide, pairs_end, first_force;
+};
+extern double (*physics_marks_clock)(void);
+extern PhysicsMarks physics_marks;
 // A friction-pyramid soft contact in the contact group between b1 (pushed along
 // +normal) and b2 (null: the static environment); mu 0 makes it frictionless;
 // fdir (may be null) sets the first friction direction. Returns the joint.

@@ -333,4 +333,94 @@ TEST_F(ObjGrid, PairsAreVisitedFastestFirst) {
   EXPECT_EQ(bike_noop(bikes[0]), 0);
 }
 
+// The pair test skips parts out of reach of the other bike; over poses near
+// that reach (bikes turned any way, a rider thrown off its seat) it must make
+// exactly the contacts of every part of a tested against all of b.
+TEST_F(ObjGrid, PairTestMakesTheContactsOfEveryPartAgainstTheOtherBike) {
+  Bike *a = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  Bike *b = ride_add_bike("crf250(2009)", 1040, 1024, 0);
+  struct Pose {
+    dVector3 pos;
+    dMatrix3 rot;
+  } start[2][BIKE_BODY_COUNT];
+  Bike *bikes[2] = {a, b};
+  for (int i = 0; i < 2; i++)
+    for (int k = 0; k < BIKE_BODY_COUNT; k++) {
+      memcpy(start[i][k].pos, dBodyGetPosition(bikes[i]->body[k]), sizeof(dVector3));
+      memcpy(start[i][k].rot, dBodyGetRotation(bikes[i]->body[k]), sizeof(dMatrix3));
+    }
+  // Bike i turned by R about its frame, moved to (x, y, z), its rider moved by j.
+  auto place = [&](int i, const dMatrix3 R, const double at[3], const double j[3]) {
+    const dReal *f = start[i][BIKE_FRAME].pos;
+    for (int k = 0; k < BIKE_BODY_COUNT; k++) {
+      dVector3 d = {start[i][k].pos[0] - f[0], start[i][k].pos[1] - f[1], start[i][k].pos[2] - f[2], 0}, p;
+      dMultiply0_331(p, R, d);
+      double jx = k == BIKE_RIDER ? j[0] : 0, jy = k == BIKE_RIDER ? j[1] : 0, jz = k == BIKE_RIDER ? j[2] : 0;
+      dBodySetPosition(bikes[i]->body[k], at[0] + p[0] + jx, at[1] + p[1] + jy, at[2] + p[2] + jz);
+      dMatrix3 r;
+      dMultiply0_333(r, R, start[i][k].rot);
+      dBodySetRotation(bikes[i]->body[k], r);
+    }
+  };
+  std::vector<PhysicsContactRecord> log(512);
+  auto contacts = [&](int64_t from) {
+    std::vector<PhysicsContactRecord> out(log.begin(), log.begin() + (physics_contact_count - from));
+    dJointGroupEmpty(contact_group);
+    return out;
+  };
+  uint32_t seed = 12345;
+  auto uniform = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (seed >> 8) / 16777216.0;
+  };
+  int touching = 0, skipped = 0;
+  for (int n = 0; n < 6000; n++) {
+    dMatrix3 ra, rb;
+    dRFromAxisAndAngle(ra, 0, 1, 0, uniform(-M_PI, M_PI));
+    dRFromAxisAndAngle(rb, uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-M_PI, M_PI));
+    double at_a[3] = {1024, 3, 1024}, none[3] = {0, 0, 0};
+    double at_b[3] = {1024 + uniform(-7, 7), 3 + uniform(-1.5, 1.5), 1024 + uniform(-7, 7)};
+    double thrown[3] = {uniform(-3, 3), uniform(-1, 2), uniform(-3, 3)};
+    place(0, ra, at_a, none);
+    place(1, rb, at_b, n % 2 ? none : thrown);
+
+    // every part of a that has a shape, in the pair test's order, against b
+    Shape *shapes[7] = {a->front_wheel_shape, a->rear_wheel_shape, a->frame_shape, a->fork_upper_shape,
+                        a->fork_lower_shape,  a->swingarm_shape,   a->rider_shape};
+    int bodies[7] = {BIKE_FRONT_WHEEL, BIKE_REAR_WHEEL, BIKE_FRAME, BIKE_FORK_UPPER,
+                     BIKE_FORK_LOWER,  BIKE_SWINGARM,   BIKE_RIDER};
+    physics_contact_log = log.data(), physics_contact_log_base = physics_contact_count;
+    physics_contact_log_max = (int32_t)log.size();
+    int64_t from = physics_contact_count;
+    int want = 0;
+    for (int p = 0; p < 7; p++) {
+      float pos[3], rot[9];
+      shape_body_pose(a->body[bodies[p]], pos, rot);
+      want |= bike_collide_meshes(b, shapes[p], a->body[bodies[p]], pos, rot, 0, 0);
+    }
+    std::vector<PhysicsContactRecord> expected = contacts(from);
+
+    race_tick = 1000 + n;
+    a->last_bike_contact_tick = b->last_bike_contact_tick = -1;
+    physics_contact_log_base = from = physics_contact_count;
+    int got = bike_collide_bike(a, b, 0);
+    std::vector<PhysicsContactRecord> made = contacts(from);
+    physics_contact_log = nullptr;
+
+    ASSERT_EQ(got, want) << n;
+    ASSERT_EQ(made.size(), expected.size()) << n;
+    for (size_t k = 0; k < made.size(); k++) {
+      EXPECT_EQ(made[k].b1, expected[k].b1) << n;
+      EXPECT_EQ(made[k].b2, expected[k].b2) << n;
+      EXPECT_EQ(memcmp(made[k].pos, expected[k].pos, sizeof made[k].pos), 0) << n;
+      EXPECT_EQ(made[k].depth, expected[k].depth) << n;
+    }
+    touching += got != 0;
+    skipped += got == 0;
+  }
+  // the poses span both sides of the reach
+  EXPECT_GT(touching, 40);
+  EXPECT_GT(skipped, 40);
+}
+
 }  // namespace
