@@ -4,14 +4,16 @@
 // race_start, and beside it the rate of the 40-bike ride (terrain contacts,
 // world step and force model only) measured in the same run. Also reports what
 // the race showed: riders finished, non-finite states, the longest time a rider
-// went without passing a gate, overtakes, crashes and lap times.
+// went without passing a gate, the longest an unfinished rider stayed within
+// 30 ft of one spot (and what it was doing), overtakes, crashes and lap times.
 //
 //   bench_race [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME]
 //              [--minutes N] [--ride-seconds N] [--check] [--dump] [--hash] [--pairs]
 // --check exits 1 unless at least robots - 3 finished, nothing became
 // non-finite and no rider went 40 s without a gate. --dump prints the state of
-// the rider that waited longest over its wait (crash and recovery counters,
-// line point, last bike contact, contact timer, nearest rider, controls).
+// the rider that waited longest over its wait, and of the longest stay (crash
+// and recovery counters, line point, last bike contact, contact timer, nearest
+// rider, controls).
 // --hash prints a running hash of every body's state over all ticks (two builds
 // that simulate alike print the same). --pairs reports the bike-pair tests:
 // contact joints per touching pair, the islands they join and the slowest ticks.
@@ -27,9 +29,11 @@
 
 #include "race/progress.h"
 #include "race/race.h"
+#include "race/robot/autopilot.h"
 #include "sim/bike/bike.h"
 #include "sim/physics/objgrid.h"
 #include "sim/physics/physics.h"
+#include "world/track/objects.h"
 
 #include "race/race_harness.cpp"
 #include "sim/ride_harness.cpp"
@@ -224,6 +228,62 @@ struct PairReport {
   }
 };
 
+// The longest time an unfinished rider stays within 30 ft of one spot after
+// the drop: unlike the gate wait it holds no riding time, however far apart the
+// gates are. Counts what the rider did over that stay.
+struct Stay {
+  float x = 0.0f, z = 0.0f;
+  int since = 0, crashed = 0, recovering = 0, walking = 0, bike_touch = 0, statue_touch = 0;
+};
+struct StayWatch {
+  std::vector<Stay> now = std::vector<Stay>(RIDER_SLOTS);
+  Stay worst;
+  int worst_ticks = 0, worst_slot = -1;
+
+  void tick(void) {
+    // statues touched in the tick just run (the race tick has moved on since), for the riders near them
+    std::vector<const TrackObjectInstance *> touched;
+    for (int i = 0; i < track_statues.count; i++) {
+      const TrackObjectInstance *o = &((const TrackObjectInstance *)track_statues.data)[i];
+      if (o->contact_tick == race_tick - 1) touched.push_back(o);
+    }
+    for (int s = 0; s < RIDER_SLOTS; s++) {
+      Bike *b = rider_bike[s];
+      if (!b) continue;
+      const dReal *p = dBodyGetPosition(b->body[BIKE_FRAME]);
+      Stay &st = now[s];
+      float dx = (float)p[0] - st.x, dz = (float)p[2] - st.z;
+      if (b->finished || race_tick <= gate_drop_tick || dx * dx + dz * dz > 900.0f) {
+        st = Stay();
+        st.x = (float)p[0], st.z = (float)p[2], st.since = race_tick;
+        continue;
+      }
+      st.crashed += b->crash_timer > 0;
+      st.recovering += b->recovery_counter > 0;
+      st.walking += b->recovery_counter > 0 && race_tick - b->last_point_advance_tick > 19 * 128;
+      st.bike_touch += b->last_bike_contact_tick == race_tick - 1;
+      for (const TrackObjectInstance *o : touched)
+        if (fabs(p[0] - o->x) < 12.0 && fabs(p[2] - o->z) < 12.0) {
+          st.statue_touch++;
+          break;
+        }
+      if (race_tick - st.since > worst_ticks) worst_ticks = race_tick - st.since, worst_slot = s, worst = st;
+    }
+  }
+  void print(void) const {
+    printf("longest within 30 ft of one spot %.1f s", worst_ticks / 128.0);
+    if (worst_slot >= 0) {
+      double n = worst_ticks > 0 ? worst_ticks : 1;
+      printf(": slot %d from race tick %d (%.1f s) at (%.0f, %.0f); crashed %.0f%%, recovering %.0f%%, walking %.0f%%,"
+             " touching a bike %.0f%%, a statue %.0f%%",
+             worst_slot, worst.since, worst.since / 128.0, worst.x, worst.z, 100.0 * worst.crashed / n,
+             100.0 * worst.recovering / n, 100.0 * worst.walking / n, 100.0 * worst.bike_touch / n,
+             100.0 * worst.statue_touch / n);
+    }
+    printf("\n");
+  }
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -291,10 +351,13 @@ int main(int argc, char **argv) {
   struct Snap {
     int tick, crash, recovery, point, count, advance, gates, touch_tick, near_slot, finished;
     float x, z, speed, contact, near_d, throttle, brake, steer;
+    float px, pz, fx, fz;  // the followed point and the frame's forward axis
+    int way;               // the slot of the rider in its way, -1 none
   };
   std::vector<std::vector<Snap>> snaps(dump ? RIDER_SLOTS : 0);
   uint64_t state_hash = 1469598103934665603ull;
   static PairReport pair_report;
+  StayWatch stays;
   for (; tick < limit; tick++) {
     bike_pair_log.tested = bike_pair_log.near = bike_pair_log.touching = 0;
     int64_t contacts_before = physics_contact_count;
@@ -324,6 +387,7 @@ int main(int argc, char **argv) {
       finite = 0;
       break;
     }
+    stays.tick();
     for (int s = 0; s < RIDER_SLOTS; s++) {
       Bike *b = rider_bike[s];
       if (!b) continue;
@@ -352,6 +416,15 @@ int main(int argc, char **argv) {
         q.x = (float)p[0], q.z = (float)p[2], q.speed = (float)sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         q.contact = b->contact_timer, q.throttle = b->throttle, q.brake = b->rear_brake, q.steer = b->steer;
         q.near_slot = -1, q.near_d = 1e9f;
+        q.px = q.pz = 0.0f;
+        if (b->point_index >= 0 && b->point_index < b->followed_line.count) {
+          const LinePoint *lp = (const LinePoint *)b->followed_line.data + b->point_index;
+          q.px = lp->x, q.pz = lp->z;
+        }
+        const dReal *rot = dBodyGetRotation(b->body[BIKE_FRAME]);
+        q.fx = (float)-rot[2], q.fz = (float)-rot[10];
+        Bike *w = b->personality > 0 ? autopilot_rider_in_the_way(b) : nullptr;
+        q.way = w ? w->slot : -1;
         for (int o = 0; o < RIDER_SLOTS; o++) {
           if (o == s || !rider_bike[o]) continue;
           const dReal *po = dBodyGetPosition(rider_bike[o]->body[BIKE_FRAME]);
@@ -396,13 +469,21 @@ int main(int argc, char **argv) {
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
   if (worst_wait_slot >= 0)
     printf("longest wait: slot %d from race tick %d (%.1f s)\n", worst_wait_slot, worst_wait_tick, worst_wait_tick / 128.0);
-  if (dump && worst_wait_slot >= 0) {
-    printf("tick     x       z     speed crash rec point/count adv   gates touch  contact near(d)   thr  brk  steer\n");
-    for (const Snap &q : snaps[worst_wait_slot])
-      if (q.tick >= worst_wait_tick - 256 && q.tick <= worst_wait_tick + worst_wait + 128 && q.tick % 64 == 0)
-        printf("%6d %7.1f %7.1f %5.1f %4d %2d %4d/%-4d %6d %3d %6d %6.1f %2d(%5.1f) %4.2f %4.2f %5.2f%s\n", q.tick, q.x,
-               q.z, q.speed, q.crash, q.recovery, q.point, q.count, q.advance, q.gates, q.touch_tick, q.contact,
-               q.near_slot, q.near_d, q.throttle, q.brake, q.steer, q.finished ? " F" : "");
+  stays.print();
+  auto dump_slot = [&](int slot, int from, int len) {
+    printf("tick     x       z     speed crash rec point/count adv   gates touch  contact near(d)   thr  brk  steer"
+           "   point at   forward    way\n");
+    for (const Snap &q : snaps[slot])
+      if (q.tick >= from - 256 && q.tick <= from + len + 128 && q.tick % 64 == 0)
+        printf("%6d %7.1f %7.1f %5.1f %4d %2d %4d/%-4d %6d %3d %6d %6.1f %2d(%5.1f) %4.2f %4.2f %5.2f %6.1f %6.1f %5.2f %5.2f %2d%s\n",
+               q.tick, q.x, q.z, q.speed, q.crash, q.recovery, q.point, q.count, q.advance, q.gates, q.touch_tick,
+               q.contact, q.near_slot, q.near_d, q.throttle, q.brake, q.steer, q.px, q.pz, q.fx, q.fz, q.way,
+               q.finished ? " F" : "");
+  };
+  if (dump && worst_wait_slot >= 0) dump_slot(worst_wait_slot, worst_wait_tick, worst_wait);
+  if (dump && stays.worst_slot >= 0) {
+    printf("the longest stay:\n");
+    dump_slot(stays.worst_slot, stays.worst.since, stays.worst_ticks);
   }
   // lap times of the winner and the field's best
   int best_lap = 0, lap_count = 0;

@@ -62,6 +62,7 @@ struct WexoWindow {
   uint8_t key_down[512];
   uint8_t button_down[3];
   int32_t frame_held;           // begin-frame took the frame lock
+  int32_t swap_pending;         // an ended frame waits for its buffer swap
   void *cursor;                 // SDL_Cursor
 };
 

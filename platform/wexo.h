@@ -43,8 +43,12 @@ WexoWindow *wexo_gl_open(const char *title, int width, int height, int flags,
 void wexo_gl_close(WexoWindow *w);
 // Null: draw nothing and do not call wexo_gl_end_frame (no lock is held).
 FrameInfo *wexo_gl_begin_frame(WexoWindow *w);
-// Swaps buffers and releases the frame lock; 0 when the window is gone.
+// Queues the buffer swap and releases the frame lock; 0 when the window is gone. The
+// swap happens when the next frame begins, at wexo_gl_present or when the window closes.
 int wexo_gl_end_frame(WexoWindow *w);
+// Shows the frame queued by wexo_gl_end_frame now: for a frame that stays up while the
+// caller works on (the loading screens).
+void wexo_gl_present(WexoWindow *w);
 // The cached mode list, ending with an all-zero entry; never freed.
 const DisplayMode *wexo_display_modes(void);
 // Queues a switch to fullscreen (flags & 0x200) or to a window of that size; 1.

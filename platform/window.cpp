@@ -3,6 +3,7 @@
 #include "platform/platform_local.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -333,9 +334,17 @@ WexoWindow *wexo_gl_open(const char *title, int width, int height, int flags, in
   return w;
 }
 
+// Shows a frame that wexo_gl_end_frame queued.
+static void present_pending(WexoWindow *w) {
+  if (!w->swap_pending) return;
+  w->swap_pending = 0;
+  SDL_GL_SwapWindow(w->handle);
+}
+
 void wexo_gl_close(WexoWindow *w) {
   if (!w) return;
   if (w->context) {
+    present_pending(w);
     wexo_log("Deleting OpenGL context\n");
     SDL_GL_MakeCurrent(w->handle, nullptr);
     SDL_GL_DeleteContext((SDL_GLContext)w->context);
@@ -343,6 +352,12 @@ void wexo_gl_close(WexoWindow *w) {
     gl_current = 0;
   }
   window_destroy(w);
+}
+
+void wexo_gl_present(WexoWindow *w) {
+  if (!w || !w->context || !w->handle) return;
+  std::lock_guard<std::recursive_mutex> hold(w->frame_lock);
+  present_pending(w);
 }
 
 static int frames_refused;
@@ -356,6 +371,7 @@ FrameInfo *wexo_gl_begin_frame(WexoWindow *w) {
   }
   if (SDL_GetWindowFlags(w->handle) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return nullptr;
   w->frame_lock.lock();
+  present_pending(w);
   if (w->suspended) {
     w->frame_lock.unlock();
     return nullptr;
@@ -375,9 +391,14 @@ FrameInfo *wexo_gl_begin_frame(WexoWindow *w) {
   return &w->frame;
 }
 
+// The swap is queued, as a display driver queues it: the frame's drawing is sent to
+// the renderer now and the buffers change places when the next frame begins (or at
+// wexo_gl_present). A software renderer finishes the picture on its own threads while
+// the caller runs the simulation steps, instead of holding the caller until it is done.
 int wexo_gl_end_frame(WexoWindow *w) {
   if (!w || !w->context || !w->handle) return 0;
-  SDL_GL_SwapWindow(w->handle);
+  glFlush();
+  w->swap_pending = 1;
   if (w->frame_held > 0) {
     w->frame_held--;
     w->frame_lock.unlock();

@@ -38,6 +38,7 @@ void race_loading_frame(const char *message) {
   scene_projection(f->width, f->height);
   scene_loading_screen(message);
   wexo_gl_end_frame(w);
+  wexo_gl_present(w);  // it stays up while the loading goes on
 }
 
 // Terrain height at the vertex under (x, z), indices clamped into the field.

@@ -286,10 +286,13 @@ MMesh wheel_mesh(float outer, int front, int detail) {
   MMesh mesh;
   MPart &p = mesh.part(8, 0.15f, 0.15f, 0.15f);
   const float knob = 0.05f, rt = front ? 0.19f : 0.22f, Rt = outer - knob - rt;
-  const int segs = detail ? 48 : 20;
-  mb_torus_x(p, v3(0, 0, 0), Rt, rt, -2.4f, 2.4f, segs, detail ? 10 : 6, tyre());
+  // The close-up wheel is the most drawn mesh of a race: 40 of them sit in the first
+  // corner's view. Its knobs are most of its triangles, so rows and segments are as few
+  // as still read as a knobby tyre from the chase camera.
+  const int segs = detail ? 40 : 20;
+  mb_torus_x(p, v3(0, 0, 0), Rt, rt, -2.4f, 2.4f, segs, detail ? 8 : 6, tyre());
   if (detail) {
-    int rows = front ? 40 : 36;
+    int rows = front ? 32 : 30;
     for (int i = 0; i < rows; i += detail == 2 ? 2 : 1) {
       float ph = 2 * kPi * (i + 0.5f) / rows;
       V3 d = v3(0, cosf(ph), sinf(ph)), along = v3(0, -sinf(ph), cosf(ph));
@@ -314,8 +317,8 @@ MMesh wheel_mesh(float outer, int front, int detail) {
   mb_tube(metal, v3(-0.28f, 0, 0), v3(0.28f, 0, 0), 0.11f, 0.11f, 12, spoke());
   for (int side = 0; side < 2; side++) {
     float s = side ? 1.0f : -1.0f;
-    mb_disc_x(metal, v3(s * 0.2f, 0, 0), 0.1f, 0.19f, side == 1, 16, spoke());
-    mb_disc_x(metal, v3(s * 0.2f, 0, 0), 0.1f, 0.19f, side == 0, 16, spoke());
+    mb_disc_x(metal, v3(s * 0.2f, 0, 0), 0.1f, 0.19f, side == 1, 12, spoke());
+    mb_disc_x(metal, v3(s * 0.2f, 0, 0), 0.1f, 0.19f, side == 0, 12, spoke());
   }
   if (detail) {
     const int spokes = 32;
@@ -324,7 +327,7 @@ MMesh wheel_mesh(float outer, int front, int detail) {
       float ph = 2 * kPi * i / spokes, ph2 = ph + (i % 4 < 2 ? 0.35f : -0.35f);
       V3 hub = v3(s * 0.19f, 0.17f * cosf(ph), 0.17f * sinf(ph));
       V3 rimp = v3(s * 0.05f, (rim_r - 0.07f) * cosf(ph2), (rim_r - 0.07f) * sinf(ph2));
-      mb_tube(metal, hub, rimp, 0.013f, 0.013f, 4, spoke(), false);
+      mb_tube(metal, hub, rimp, 0.013f, 0.013f, 3, spoke(), false);
     }
   }
   // brake disc (both faces) and the rear sprocket

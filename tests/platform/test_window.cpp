@@ -51,6 +51,27 @@ bool send_delete_window(unsigned long win) {
   return true;
 }
 
+// The colour the X server shows at (x, y) of the window, 0xRRGGBB; -1 when unreadable.
+long screen_pixel(unsigned long win, int x, int y) {
+  void *lib = dlopen("libX11.so.6", RTLD_NOW);
+  if (!lib) return -1;
+  auto open = (Display * (*)(const char *)) dlsym(lib, "XOpenDisplay");
+  auto get = (XImage * (*)(Display *, Drawable, int, int, unsigned, unsigned, unsigned long, int))
+      dlsym(lib, "XGetImage");
+  auto close = (int (*)(Display *))dlsym(lib, "XCloseDisplay");
+  if (!open || !get || !close) return -1;
+  Display *d = open(nullptr);
+  if (!d) return -1;
+  long px = -1;
+  XImage *img = get(d, win, x, y, 1, 1, ~0ul, ZPixmap);
+  if (img) {
+    px = (long)(img->f.get_pixel(img, 0, 0) & 0xFFFFFF);
+    img->f.destroy_image(img);
+  }
+  close(d);
+  return px;
+}
+
 struct Got {
   int code, pressed;
   int64_t t;
@@ -115,6 +136,28 @@ TEST_F(Window, FramesClearToTheColourAndSwap) {
   EXPECT_NEAR(pixel[0], 50, 1);
   EXPECT_NEAR(pixel[1], 153, 1);
   EXPECT_NEAR(pixel[2], 204, 1);
+}
+
+// An ended frame reaches the screen: at the next frame's start while frames follow
+// each other, and at once when the caller asks (a loading screen that stays up).
+TEST_F(Window, AnEndedFrameIsShownByTheNextFrameOrAtOnce) {
+  unsigned long xw = x_window(w);
+  ASSERT_NE(xw, 0u);
+  auto draw = [&](float r, float g, float b) {
+    collect(w, 0);
+    FrameInfo *f = wexo_gl_begin_frame(w);
+    if (!f) return false;
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return wexo_gl_end_frame(w) == 1;
+  };
+  ASSERT_TRUE(draw(1, 0, 0));
+  ASSERT_TRUE(draw(0, 1, 0));  // its start shows the red frame
+  EXPECT_EQ(screen_pixel(xw, 320, 240), 0xFF0000);
+  wexo_gl_present(w);
+  EXPECT_EQ(screen_pixel(xw, 320, 240), 0x00FF00);
+  wexo_gl_present(w);  // nothing left to show: the picture stays
+  EXPECT_EQ(screen_pixel(xw, 320, 240), 0x00FF00);
 }
 
 TEST_F(Window, KeysAndButtonsFromTheXServer) {

@@ -24,6 +24,7 @@ namespace {
 struct RaceResult {
   int riders = 0, finished = 0, finite = 1;
   int longest_wait = 0;      // ticks without a gate
+  int longest_stay = 0;      // ticks an unfinished rider stayed within 30 ft of one spot
   int crashes = 0, overtakes = 0;
   double mean_lap1 = 0.0;    // seconds, over the finishers
   double best_lap1 = 0.0;    // the fastest finisher's first lap
@@ -39,6 +40,8 @@ RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, i
   EXPECT_GE(race_harness_start(track, robots, laps, skill, seed), 0.0) << track;
   r.riders = race_harness_riders();
   int last_gates[RIDER_SLOTS] = {0}, since[RIDER_SLOTS] = {0}, crashed[RIDER_SLOTS] = {0}, rank[RIDER_SLOTS];
+  int stay_since[RIDER_SLOTS] = {0};
+  double stay_at[RIDER_SLOTS][2] = {{0.0}};
   for (int &k : rank) k = -1;
   for (int t = 0; t < (int)(seconds * 128.0); t++) {
     race_harness_tick();
@@ -55,6 +58,13 @@ RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, i
         since[s] = race_tick;
       }
       if (race_tick - since[s] > r.longest_wait) r.longest_wait = race_tick - since[s];
+      const dReal *p = dBodyGetPosition(b->body[BIKE_FRAME]);
+      double dx = p[0] - stay_at[s][0], dz = p[2] - stay_at[s][1];
+      if (b->finished || race_tick <= gate_drop_tick || dx * dx + dz * dz > 900.0) {
+        stay_at[s][0] = p[0], stay_at[s][1] = p[2];
+        stay_since[s] = race_tick;
+      }
+      if (race_tick - stay_since[s] > r.longest_stay) r.longest_stay = race_tick - stay_since[s];
       if (b->crash_timer > 0 && !crashed[s]) r.crashes++;
       crashed[s] = b->crash_timer > 0;
     }
@@ -84,8 +94,9 @@ RaceResult run_race(int robots, int laps, int skill, int seed, double seconds, i
 // The full field over three laps is bench_race --check; here half the field rides one lap.
 TEST(RobotRace, TwentyRobotsFinishALapWithoutStandingStill) {
   RaceResult r = run_race(20, 1, 2, 0, 150.0);
-  printf("20 robots, 1 lap: %d finished, longest without a gate %.1f s, %d overtakes, %d crashes, lap %.1f s\n",
-         r.finished, r.longest_wait / 128.0, r.overtakes, r.crashes, r.mean_lap1);
+  printf("20 robots, 1 lap: %d finished, longest without a gate %.1f s, longest within 30 ft of one spot %.1f s, "
+         "%d overtakes, %d crashes, lap %.1f s\n",
+         r.finished, r.longest_wait / 128.0, r.longest_stay / 128.0, r.overtakes, r.crashes, r.mean_lap1);
   EXPECT_EQ(r.riders, 20);
   EXPECT_TRUE(r.finite);
   EXPECT_GE(r.finished, 18);

@@ -76,6 +76,7 @@ static void loading_frame(const char *message) {
   scene_projection(f->width, f->height);
   scene_loading_screen(message);
   wexo_gl_end_frame(w);
+  wexo_gl_present(w);  // it stays up while the loading goes on
 }
 
 static void tables_free(void) {
