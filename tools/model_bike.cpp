@@ -292,7 +292,7 @@ MMesh wheel_mesh(float outer, int front, int detail) {
   const int segs = detail ? 40 : 20;
   mb_torus_x(p, v3(0, 0, 0), Rt, rt, -2.4f, 2.4f, segs, detail ? 8 : 6, tyre());
   if (detail) {
-    int rows = front ? 34 : 32;
+    int rows = front ? 32 : 30;
     for (int i = 0; i < rows; i += detail == 2 ? 2 : 1) {
       float ph = 2 * kPi * (i + 0.5f) / rows;
       V3 d = v3(0, cosf(ph), sinf(ph)), along = v3(0, -sinf(ph), cosf(ph));

@@ -110,7 +110,7 @@ MMesh helmet(int detail) {
   using namespace head_uv;
   MMesh m;
   MPart &p = m.part(48, 0.8f, 0.8f, 0.8f);
-  int segs = detail ? 16 : 8, rings = detail ? 10 : 5;
+  int segs = detail ? 14 : 8, rings = detail ? 9 : 5;
   mb_ellipsoid(p, v3(0, 0.5f, 0.05f), v3(0.4f, 0.42f, 0.47f), segs, rings, shell());
   mb_ellipsoid(p, v3(0, 0.2f, -0.36f), v3(0.27f, 0.17f, 0.22f), segs, rings, accent());
   mb_box(p, v3(0, 0.84f, -0.5f), v3(0.3f, 0.02f, 0.22f), v3(1, 0, 0), unit(v3(0, 1, 0.35f)),
