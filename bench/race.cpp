@@ -84,15 +84,17 @@ double ride_rate(int bikes, double seconds) {
 
 // The longest time an unfinished rider stays within 30 ft of one spot after
 // the drop: unlike the gate wait it holds no riding time, however far apart the
-// gates are. Counts what the rider did over that stay.
+// gates are. Counts what the rider did over that stay; by_gate watches the
+// time between gates the same way, to show what the gate wait was made of.
 struct Stay {
-  float x = 0.0f, z = 0.0f;
-  int since = 0, crashed = 0, recovering = 0, walking = 0, bike_touch = 0, statue_touch = 0;
+  float x = 0.0f, z = 0.0f, ridden = 0.0f;
+  int since = 0, gates = 0, crashed = 0, recovering = 0, walking = 0, bike_touch = 0, statue_touch = 0, slow = 0;
 };
 struct StayWatch {
+  int by_gate = 0;
   std::vector<Stay> now = std::vector<Stay>(RIDER_SLOTS);
   Stay worst;
-  int worst_ticks = 0, worst_slot = -1;
+  int worst_ticks = 0, worst_slot = -1, over20 = 0;  // stays that ended after more than 20 s
 
   void tick(void) {
     // statues touched in the tick just run (the race tick has moved on since), for the riders near them
@@ -105,13 +107,19 @@ struct StayWatch {
       Bike *b = rider_bike[s];
       if (!b) continue;
       const dReal *p = dBodyGetPosition(b->body[BIKE_FRAME]);
+      const dReal *v = dBodyGetLinearVel(b->body[BIKE_FRAME]);
       Stay &st = now[s];
       float dx = (float)p[0] - st.x, dz = (float)p[2] - st.z;
-      if (b->finished || race_tick <= gate_drop_tick || dx * dx + dz * dz > 900.0f) {
+      int moved = by_gate ? b->gates_passed != st.gates : dx * dx + dz * dz > 900.0f;
+      if (b->finished || race_tick <= gate_drop_tick || moved) {
+        over20 += st.since > gate_drop_tick && race_tick - st.since > 20 * 128;
         st = Stay();
-        st.x = (float)p[0], st.z = (float)p[2], st.since = race_tick;
+        st.x = (float)p[0], st.z = (float)p[2], st.since = race_tick, st.gates = b->gates_passed;
         continue;
       }
+      float speed = (float)sqrt(v[0] * v[0] + v[2] * v[2]);
+      st.ridden += speed / 128.0f;
+      st.slow += speed < 2.0f;
       st.crashed += b->crash_timer > 0;
       st.recovering += b->recovery_counter > 0;
       st.walking += b->recovery_counter > 0 && race_tick - b->last_point_advance_tick > 19 * 128;
@@ -125,15 +133,16 @@ struct StayWatch {
     }
   }
   void print(void) const {
-    printf("longest within 30 ft of one spot %.1f s", worst_ticks / 128.0);
+    printf(by_gate ? "longest without a gate %.1f s" : "longest within 30 ft of one spot %.1f s", worst_ticks / 128.0);
     if (worst_slot >= 0) {
       double n = worst_ticks > 0 ? worst_ticks : 1;
       printf(": slot %d from race tick %d (%.1f s) at (%.0f, %.0f); crashed %.0f%%, recovering %.0f%%, walking %.0f%%,"
-             " touching a bike %.0f%%, a statue %.0f%%",
+             " touching a bike %.0f%%, a statue %.0f%%, under 2 ft/s %.0f%%, %.0f ft ridden",
              worst_slot, worst.since, worst.since / 128.0, worst.x, worst.z, 100.0 * worst.crashed / n,
              100.0 * worst.recovering / n, 100.0 * worst.walking / n, 100.0 * worst.bike_touch / n,
-             100.0 * worst.statue_touch / n);
+             100.0 * worst.statue_touch / n, 100.0 * worst.slow / n, worst.ridden);
     }
+    printf("; %d over 20 s", over20);
     printf("\n");
   }
 };
@@ -205,7 +214,8 @@ int main(int argc, char **argv) {
     int way;               // the slot of the rider in its way, -1 none
   };
   std::vector<std::vector<Snap>> snaps(dump ? RIDER_SLOTS : 0);
-  StayWatch stays;
+  StayWatch stays, gate_stays;
+  gate_stays.by_gate = 1;
   for (; tick < limit; tick++) {
     double a = cpu_now();
     race_harness_tick();
@@ -222,6 +232,7 @@ int main(int argc, char **argv) {
       break;
     }
     stays.tick();
+    gate_stays.tick();
     for (int s = 0; s < RIDER_SLOTS; s++) {
       Bike *b = rider_bike[s];
       if (!b) continue;
@@ -303,6 +314,7 @@ int main(int argc, char **argv) {
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
   if (worst_wait_slot >= 0)
     printf("longest wait: slot %d from race tick %d (%.1f s)\n", worst_wait_slot, worst_wait_tick, worst_wait_tick / 128.0);
+  gate_stays.print();
   stays.print();
   auto dump_slot = [&](int slot, int from, int len) {
     printf("tick     x       z     speed crash rec point/count adv   gates touch  contact near(d)   thr  brk  steer"

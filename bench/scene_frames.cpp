@@ -6,7 +6,9 @@
 //
 //   bench_scene_frames [--frames N] [--robots N] [--width W] [--height H] [--shots DIR]
 //                      [--lod-scale S]
-// --shots writes the first, middle and last frame as PNG files into DIR; --lod-scale
+// --shots writes the first, middle and last frame as PNG files into DIR (not counted in
+// the frame times); the buffer swaps are timed where they happen, at the frame's end and
+// at the next frame's start; --lod-scale
 // replaces the default model level-of-detail scale (0.000001: full meshes at any distance).
 #include <math.h>
 #include <stdio.h>
@@ -129,12 +131,14 @@ int main(int argc, char **argv) {
   int drawn = 0;
   // processor time as well as wall time: on a shared machine the wall times swing with
   // the load, the processor time of this thread and of the renderer's threads much less
-  double tick_secs = 0, draw_secs = 0, swap_secs = 0, draw_cpu = 0;
+  double tick_secs = 0, draw_secs = 0, swap_secs = 0, draw_cpu = 0, shot_secs = 0, shot_cpu = 0;
   long bikes_in_view = 0, by_distance[4] = {0, 0, 0, 0};  // under 16, 32, 64 ft, farther
   double t0 = now(), cpu0 = clock_secs(CLOCK_PROCESS_CPUTIME_ID);
   for (int f = 0; f < frames; f++) {
     wexo_pump_messages(w);
+    double b0 = now();
     fi = wexo_gl_begin_frame(w);
+    swap_secs += now() - b0;  // the swap queued by the last frame happens here
     if (!fi) continue;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene_projection(fi->width, fi->height);
@@ -162,7 +166,10 @@ int main(int argc, char **argv) {
     if (!shots.empty() && (f == 0 || f == frames / 2 || f == frames - 1)) {
       char name[64];
       snprintf(name, sizeof name, "bench_frame_%04d.png", f);
+      double a = now(), ac = clock_secs(CLOCK_PROCESS_CPUTIME_ID);
       save_shot(shots, name, fi->width, fi->height);
+      shot_secs += now() - a;  // reading back and writing a PNG is not part of a frame
+      shot_cpu += clock_secs(CLOCK_PROCESS_CPUTIME_ID) - ac;
     }
     double s0 = now();
     int swapped = wexo_gl_end_frame(w);
@@ -174,7 +181,7 @@ int main(int argc, char **argv) {
     world_tick();
     tick_secs += now() - a;
   }
-  double secs = now() - t0, cpu = clock_secs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+  double secs = now() - t0 - shot_secs, cpu = clock_secs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - shot_cpu;
   printf("%d frames at %dx%d with %d robots in %.2f s: %.1f frames per second\n", drawn, W, H, robots, secs,
          secs > 0 ? drawn / secs : 0.0);
   printf("last frame: %d model triangles, %d billboards, %d ground fan vertices\n", (int)model_triangles_drawn,
