@@ -2,15 +2,17 @@
 
 #include <ode/ode.h>
 
+#include <math.h>
+
+#include <vector>
+
+#include "core/util/digest.h"
 #include "race/race.h"
+#include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "world/terrain/terrain.h"
 #include "world/terrain/terrain_fixture.h"
-
-// The roost stand-in notes its calls; with the real roost module linked the test
-// that reads them skips.
-extern Bike *roost_stub_emitters[64] __attribute__((weak));
-extern int roost_stub_emitter_count __attribute__((weak));
+#include "world/track/objects.h"
 
 namespace {
 
@@ -67,17 +69,77 @@ TEST_F(WorldTick, AdvancesTheRaceAndIntegratesTheRiders) {
   EXPECT_DOUBLE_EQ(frame_y(replay), r0);
 }
 
+// Three riders in scattered slots spin their rear wheels on dirt. The clods a tick
+// throws take the pool's free slots in order, so the pool shows whose roost was
+// thrown first: the rider at (tick mod 3) of the occupied slots, then the others
+// in slot order, wrapping round (a tick from a server may be negative).
 TEST_F(WorldTick, RoostOrderRotatesFromTickToTick) {
-  if (&roost_stub_emitter_count == nullptr) GTEST_SKIP() << "the real roost module is linked";
-  const int slots[4] = {2, 5, 9, 30};
-  Bike *b[4];
-  for (int k = 0; k < 4; k++) b[k] = add(slots[k], DRIVER_LOCAL, 40.0f * (float)k);
-  for (int t = 0; t < 6; t++) {
-    roost_stub_emitter_count = 0;
-    world_tick();
-    ASSERT_EQ(roost_stub_emitter_count, 4) << "tick " << t;
-    for (int i = 0; i < 4; i++) EXPECT_EQ(roost_stub_emitters[i], b[(t + i) % 4]) << "tick " << t << " call " << i;
+  RoostType dirt;
+  memset(&dirt, 0, sizeof dirt);
+  dirt.kind = 1;
+  dirt.count = 10;
+  dirt.dig = 1;
+  dirt.slip_threshold = 4;
+  dirt.slow_angle = (float)M_PI / 2;
+  dirt.fast_angle = (float)M_PI / 16;
+  dirt.fast_speed = 64;
+  dirt.vscale = 1;
+  dirt.randomize = 15;
+  field->roost_types[0][0] = dirt;
+
+  std::vector<ParticleSlot> saved(particle_slots, particle_slots + PARTICLE_COUNT);
+  ParticleSlot *saved_free = particle_free_list, *saved_active = particle_active_list;
+  const int saved_frequency = roost_frequency;
+  const float saved_erode = roost_erode;
+  roost_frequency = 1000;
+  roost_erode = 0;
+  rng_seed(5489);
+
+  const int slots[3] = {2, 5, 9};
+  const float xs[3] = {60.0f, 120.0f, 180.0f};
+  Bike *b[3];
+  for (int k = 0; k < 3; k++) {
+    b[k] = add(slots[k], DRIVER_LOCAL, xs[k]);
+    bike_translate(b[k], 0, -20.0f + 0.25f, 128.0f);  // on the ground
+    b[k]->flags |= BIKE_FLAG_AUTO_DAB;
   }
+  race_tick = -3;
+  for (int t = 0; t < 16; t++) world_tick();  // settle onto the suspension
+
+  for (race_tick = -3; race_tick < 4;) {
+    const int tick = race_tick;
+    // every slot free, in index order; an untouched slot keeps its marker
+    for (int i = 0; i < PARTICLE_COUNT; i++) {
+      particle_slots[i].billboard = -1;
+      particle_slots[i].pos[1] = 1e6f;
+      particle_slots[i].next = i + 1 < PARTICLE_COUNT ? &particle_slots[i + 1] : nullptr;
+    }
+    particle_free_list = &particle_slots[0];
+    particle_active_list = nullptr;
+    for (Bike *k : b) {
+      for (int j = 0; j < BIKE_BODY_COUNT; j++) dBodySetLinearVel(k->body[j], 0, -1, -2);  // pressed onto the ground
+      dBodySetAngularVel(k->body[BIKE_REAR_WHEEL], -60, 0, 0);
+    }
+    world_tick();
+
+    std::vector<int> order;  // riders in the order their clods were thrown
+    int clods = 0;
+    for (int i = 0; i < PARTICLE_COUNT && particle_slots[i].pos[1] != 1e6f; i++, clods++) {
+      int r = (int)lroundf((particle_slots[i].pos[0] - xs[0]) / (xs[1] - xs[0]));
+      ASSERT_TRUE(r >= 0 && r < 3) << "a clod at x " << particle_slots[i].pos[0];
+      if (order.empty() || order.back() != r) order.push_back(r);
+    }
+    EXPECT_GE(clods, 3 * 5) << "tick " << tick;
+    const int first = ((tick % 3) + 3) % 3;
+    std::vector<int> want = {first, (first + 1) % 3, (first + 2) % 3};
+    EXPECT_EQ(order, want) << "tick " << tick;
+  }
+
+  std::copy(saved.begin(), saved.end(), particle_slots);
+  particle_free_list = saved_free;
+  particle_active_list = saved_active;
+  roost_frequency = saved_frequency;
+  roost_erode = saved_erode;
 }
 
 // Offline, a rider driven by recorded states (a demo rider or the ghost) takes
