@@ -175,6 +175,10 @@ int sphere_sphere_collide(const ShapeSphere *a, dBodyID body_a, const ShapeSpher
   return 1;
 }
 
+// Far above the rounding of world centres (about 1e-3 ft at 2048 ft): a sphere
+// must clear a bound by this much before its tests are skipped.
+static const float kClear = 1.0f / 64.0f;
+
 int shape_shape_collide(Shape *a, dBodyID body_a, const float pos_a[3], const float rot_a[9], Shape *b,
                         dBodyID body_b, const float pos_b[3], const float rot_b[9], int penalty) {
   if (!a || !b) return 0;
@@ -185,9 +189,14 @@ int shape_shape_collide(Shape *a, dBodyID body_a, const float pos_a[3], const fl
   shape_transform(a, pos_a, rot_a);
   shape_transform(b, pos_b, rot_b);
   int hit = 0;
-  for (int32_t i = 0; i < a->count; i++)
+  for (int32_t i = 0; i < a->count; i++) {
+    // a sphere clear of b's bounding sphere meets none of b's spheres
+    const ShapeSphere *s = &a->spheres[i];
+    float e[3] = {s->x - pos_b[0], s->y - pos_b[1], s->z - pos_b[2]}, clear = s->radius + b->radius + kClear;
+    if (v3_len2(e) >= clear * clear) continue;
     for (int32_t j = 0; j < b->count; j++)
-      hit |= sphere_sphere_collide(&a->spheres[i], body_a, &b->spheres[j], body_b, penalty, nullptr);
+      hit |= sphere_sphere_collide(s, body_a, &b->spheres[j], body_b, penalty, nullptr);
+  }
   return hit;
 }
 
@@ -207,9 +216,13 @@ int shape_wheel_collide(Shape *shape, dBodyID body, const float pos[3], const fl
   int hit = 0;
   float best_depth = 0.0f;
   ShapeContactInfo best = {}, info = {};
+  float clear_r = wheel->R + wheel->r + kClear;
   for (int32_t i = 0; i < shape->count; i++) {
     const ShapeSphere *s = &shape->spheres[i];
     float sc[3] = {s->x, s->y, s->z}, m[3];
+    // the tube sphere sits on the centre circle, R from the wheel's centre
+    float e[3] = {s->x - w[0], s->y - w[1], s->z - w[2]}, clear = clear_r + s->radius;
+    if (v3_len2(e) >= clear * clear) continue;
     circle_closest_point(m, w, a, wheel->R, sc);
     ShapeSphere tube = {m[0], m[1], m[2], wheel->r, 1.0f, 25000.0f, 2500.0f};
     if (sphere_sphere_collide(&tube, wheel->body, s, body, penalty, &info)) {
