@@ -9,11 +9,14 @@
 //
 //   bench_race [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME]
 //              [--minutes N] [--ride-seconds N] [--check] [--dump] [--hash] [--pairs]
+//              [--tick-file PATH]
 // --check exits 1 unless at least robots - 3 finished, nothing became
 // non-finite and no rider went 40 s without a gate. --dump prints the state of
 // the rider that waited longest over its wait, and of the longest stay (crash
 // and recovery counters, line point, last bike contact, contact timer, nearest
 // rider, controls).
+// --tick-file writes each tick's processor time (the same race run several
+// times shows which slow ticks are the race's own and which the machine's).
 // --hash prints a running hash of every body's state over all ticks (two builds
 // that simulate alike print the same). --pairs reports the bike-pair tests:
 // contact joints per touching pair, the islands they join and the slowest ticks.
@@ -297,6 +300,7 @@ struct StayWatch {
 
 int main(int argc, char **argv) {
   int robots = 40, laps = 3, skill = 2, seed = 0, check = 0, dump = 0, hash = 0, pairs = 0;
+  const char *tick_file = nullptr;
   double minutes = 8.0, ride_seconds = 20.0;
   const char *track = "rabbithill";
   for (int i = 1; i < argc; i++) {
@@ -310,6 +314,8 @@ int main(int argc, char **argv) {
       hash = 1;
     } else if (!strcmp(a, "--pairs")) {
       pairs = 1;
+    } else if (v && !strcmp(a, "--tick-file")) {
+      tick_file = v, i++;
     } else if (v && !strcmp(a, "--robots")) {
       robots = atoi(v), i++;
     } else if (v && !strcmp(a, "--laps")) {
@@ -327,7 +333,7 @@ int main(int argc, char **argv) {
     } else {
       fprintf(stderr,
               "usage: %s [--robots N] [--laps N] [--skill 0..2] [--seed N] [--track NAME] [--minutes N] "
-              "[--ride-seconds N] [--check] [--dump] [--hash] [--pairs]\n",
+              "[--ride-seconds N] [--check] [--dump] [--hash] [--pairs] [--tick-file PATH]\n",
               argv[0]);
       return 2;
     }
@@ -456,6 +462,15 @@ int main(int argc, char **argv) {
     if (race_harness_finished() == race_harness_riders()) break;
   }
   double wall = now() - t_start;
+  if (tick_file) {
+    // one line a tick: the race tick after it and its processor time in ms
+    FILE *f = fopen(tick_file, "w");
+    if (f) {
+      int first = race_tick - (int)tick_ms.size();
+      for (size_t k = 0; k < tick_ms.size(); k++) fprintf(f, "%d %.4f\n", first + (int)k + 1, tick_ms[k]);
+      fclose(f);
+    }
+  }
   int ticks = (int)tick_ms.size();
   std::vector<double> sorted = tick_ms;
   std::sort(sorted.begin(), sorted.end());
