@@ -4,6 +4,8 @@
 #include <math.h>
 #include <random>
 #include <string>
+#include <string.h>
+#include <vector>
 
 #include "race/race.h"
 #include "sim/bike/bike.h"
@@ -218,6 +220,100 @@ TEST_F(ShapeBodies, GroundTestOfAWholeShapeAgreesWithItsSpheres) {
   }
   EXPECT_GT(hits, 500);
   EXPECT_GT(misses, 500);
+}
+
+// Spheres clear of the other shape's bound skip their tests; in random poses
+// the shapes must still make exactly the contacts of every sphere pair.
+TEST_F(ShapeBodies, ShapesMakeTheContactsOfEverySpherePair) {
+  dBodyID ba = body_at(0, 0, 0), bb = body_at(0, 0, 0);
+  ShapeSphere la[3] = {{1.2f, -0.3f, 0.4f, 0.3f, 1, 25000, 2500},
+                       {-0.5f, 0.8f, -1.0f, 0.2f, 1, 25000, 2500},
+                       {0, 0, 0, 0.1f, 1, 25000, 2500}};
+  ShapeSphere lb[2] = {{0, 1.5f, 0, 0.6f, 1, 25000, 2500}, {0.3f, -0.4f, 0.2f, 0.25f, 1, 25000, 2500}};
+  ShapeSphere wa[3] = {la[0], la[1], la[2]}, wb[2] = {lb[0], lb[1]};
+  Shape fa = {"a", 3, la, nullptr, 0.0f}, fb = {"b", 2, lb, nullptr, 0.0f};
+  for (Shape *f : {&fa, &fb})
+    for (int i = 0; i < f->count; i++) {
+      const ShapeSphere &q = f->spheres[i];
+      f->radius = fmaxf(f->radius, sqrtf(q.x * q.x + q.y * q.y + q.z * q.z) + q.radius);
+    }
+  Shape a = fa, b = fb;
+  a.spheres = wa, a.source = &fa;
+  b.spheres = wb, b.source = &fb;
+  std::vector<PhysicsContactRecord> log(64);
+  physics_contact_log = log.data(), physics_contact_log_max = (int32_t)log.size();
+  std::mt19937 gen(4242);
+  auto rnd = [&]() { return (float)(gen() >> 8) * (1.0f / 16777216.0f); };
+  int touching = 0;
+  for (int k = 0; k < 20000; k++) {
+    float pa[3] = {1000.0f, 20.0f, 1000.0f}, ra[9], rb[9];
+    float pb[3] = {1000.0f + (rnd() - 0.5f) * 5, 20.0f + (rnd() - 0.5f) * 5, 1000.0f + (rnd() - 0.5f) * 5};
+    for (float *rot : {ra, rb}) {
+      dMatrix3 R;
+      dRFromAxisAndAngle(R, rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f, rnd() * 6.3f);
+      for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) rot[r * 3 + c] = (float)R[r * 4 + c];
+    }
+    physics_contact_log_base = physics_contact_count;
+    int got = shape_shape_collide(&a, ba, pa, ra, &b, bb, pb, rb, 0);
+    std::vector<PhysicsContactRecord> made(log.begin(), log.begin() + (physics_contact_count - physics_contact_log_base));
+    dJointGroupEmpty(contact_group);
+    float d[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]}, rs = a.radius + b.radius;
+    if (!(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < rs * rs)) {
+      ASSERT_EQ(got, 0) << k;  // out of reach: the copies keep their old centres
+      ASSERT_TRUE(made.empty()) << k;
+      continue;
+    }
+    // the copies now hold the world centres: every pair, one by one
+    physics_contact_log_base = physics_contact_count;
+    int want = 0;
+    for (const ShapeSphere &x : wa)
+      for (const ShapeSphere &y : wb) want |= sphere_sphere_collide(&x, ba, &y, bb, 0, nullptr);
+    std::vector<PhysicsContactRecord> all(log.begin(), log.begin() + (physics_contact_count - physics_contact_log_base));
+    dJointGroupEmpty(contact_group);
+    ASSERT_EQ(got, want) << k;
+    ASSERT_EQ(made.size(), all.size()) << k;
+    for (size_t c = 0; c < made.size(); c++) {
+      EXPECT_EQ(memcmp(made[c].pos, all[c].pos, sizeof made[c].pos), 0) << k;
+      EXPECT_EQ(made[c].depth, all[c].depth) << k;
+    }
+    touching += got;
+  }
+  physics_contact_log = nullptr;
+  EXPECT_GT(touching, 1000);
+}
+
+// A sphere meets the wheel when it comes nearer to the centre circle than the
+// tube radius plus its own, whichever way it lies from the wheel.
+TEST_F(ShapeBodies, WheelIsMetByEverySphereWithinTheTube) {
+  ride_flat_field(1.0f);
+  Bike *bike = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  WheelContact *w = &bike->front_contact;
+  const dReal *wp = dBodyGetPosition(w->body);
+  dVector3 axle;
+  dBodyVectorToWorld(w->body, w->axle[0], w->axle[1], w->axle[2], axle);
+  double al = sqrt(axle[0] * axle[0] + axle[1] * axle[1] + axle[2] * axle[2]);
+  ShapeSphere one = {0, 0, 0, 0.4f, 1, 25000, 2500}, world_one = one;
+  Shape file = {"one", 1, &one, nullptr, 0.4f}, copy = file;
+  copy.spheres = &world_one, copy.source = &file;
+  std::mt19937 gen(99);
+  auto rnd = [&]() { return (double)(gen() >> 8) * (1.0 / 16777216.0); };
+  int hits = 0, misses = 0;
+  for (int k = 0; k < 20000; k++) {
+    double p[3] = {wp[0] + (rnd() - 0.5) * 5, wp[1] + (rnd() - 0.5) * 5, wp[2] + (rnd() - 0.5) * 5};
+    double d[3] = {p[0] - wp[0], p[1] - wp[1], p[2] - wp[2]};
+    double h = (d[0] * axle[0] + d[1] * axle[1] + d[2] * axle[2]) / al;
+    double rho = sqrt(fmax(0.0, d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - h * h));
+    double gap = sqrt((rho - w->R) * (rho - w->R) + h * h) - (w->r + one.radius);
+    if (fabs(gap) < 1e-3) continue;  // too near the surface for float centres
+    float pos[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    w->depth = 1.0f;  // keep the wheel's own contact
+    int got = shape_wheel_collide(&copy, nullptr, pos, kIdentity, w, 1);
+    ASSERT_EQ(got, gap < 0 ? 1 : 0) << k << " gap " << gap;
+    (got ? hits : misses)++;
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_GT(misses, 1000);
 }
 
 }  // namespace
