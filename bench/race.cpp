@@ -57,8 +57,10 @@ double cpu_now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-// The 40-bike ride of bench_world_ticks: ticks per second over `seconds` of riding.
-double ride_rate(int bikes, double seconds) {
+// The 40-bike ride of bench_world_ticks: ticks per second over `seconds` of
+// riding, and the processor time of a tick in cpu_ms.
+double ride_rate(int bikes, double seconds, double *cpu_ms) {
+  *cpu_ms = 0.0;
   ride_data_folders(VL_GAME_DIR);
   ride_begin();
   if (!ride_load_track("@rabbithill")) {
@@ -71,9 +73,9 @@ double ride_rate(int bikes, double seconds) {
     bike_auto_shift_set(b, 1);
   }
   int ticks = (int)(seconds * 128.0);
-  double t0 = 0.0;
+  double t0 = 0.0, c0 = 0.0;
   for (int tick = 0; tick < 128 + ticks; tick++) {
-    if (tick == 128) t0 = now();
+    if (tick == 128) t0 = now(), c0 = cpu_now();
     for (int i = 0; i < ride_bike_count(); i++) {
       Bike *b = ride_bike(i);
       RideControls c = {};
@@ -86,6 +88,7 @@ double ride_rate(int bikes, double seconds) {
     ride_tick();
   }
   double rate = ticks / (now() - t0);
+  *cpu_ms = (cpu_now() - c0) * 1000.0 / (ticks > 0 ? ticks : 1);
   ride_end();
   return rate;
 }
@@ -342,7 +345,8 @@ int main(int argc, char **argv) {
   if (robots > RIDER_SLOTS) robots = RIDER_SLOTS;
 
   // the ride can be left out (0 s) when profiling the race alone
-  double ride = ride_seconds > 0.0 ? ride_rate(40, ride_seconds) : 0.0;
+  double ride_cpu_ms = 0.0;
+  double ride = ride_seconds > 0.0 ? ride_rate(40, ride_seconds, &ride_cpu_ms) : 0.0;
 
   race_harness_begin(VL_GAME_DIR);
   double setup = race_harness_start(track, robots, laps, skill, seed);
@@ -491,6 +495,10 @@ int main(int argc, char **argv) {
   printf("worst tick at race tick %d (%.1f s), %d line picks in it\n", slowest_tick, slowest_tick / 128.0, slowest_picks);
   printf("40-bike ride in the same run: %.0f ticks/s = %.1f x real time; race/ride = %.2f\n", ride, ride / 128.0,
          ride > 0 ? rate / ride : 0.0);
+  // the same ratio from processor time, which a busy machine's scheduling does not move
+  if (ride_cpu_ms > 0.0)
+    printf("by processor time: ride %.3f ms a tick, race %.3f ms; race/ride = %.2f\n", ride_cpu_ms, mean,
+           mean > 0 ? ride_cpu_ms / mean : 0.0);
   printf("finished %d of %d, finite %s, longest without a gate %.1f s, overtakes %d, crashes %d\n", finished,
          race_harness_riders(), finite ? "yes" : "NO", worst_wait / 128.0, overtakes, crashes);
   if (worst_wait_slot >= 0)
