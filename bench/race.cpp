@@ -137,7 +137,7 @@ struct PairReport {
       while (parent[s] != s) s = parent[s] = parent[parent[s]];
       return s;
     };
-    int n = l.touching < BIKE_PAIR_LOG_MAX ? l.touching : BIKE_PAIR_LOG_MAX;
+    int n = l.touching < BIKE_PAIR_LOG_MAX ? (int)l.touching : (int)BIKE_PAIR_LOG_MAX;
     for (int k = 0; k < n; k++) {
       const BikePairRecord &r = l.pair[k];
       if (r.penalty) {

@@ -66,7 +66,7 @@ struct BikePairRecord {
   int64_t first_joint;  // physics_contact_count before its first joint
 };
 struct BikePairLog {
-  int32_t tested, near, touching;
+  uint32_t tested, near, touching;  // wrap round (never read by the game) rather than overflow
   BikePairRecord pair[BIKE_PAIR_LOG_MAX];
 };
 extern BikePairLog bike_pair_log;
