@@ -118,7 +118,7 @@ int wexo_sound_write(WexoSound *s, int count, const uint8_t *samples, int positi
 // ---- log, options, message box -------------------------------------------------
 // Stamped, flushed log line(s). Nothing happens while no log file is named.
 void wexo_log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void wexo_logv(const char *fmt, va_list ap);
+void wexo_logv(const char *fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 // Names the log file (the environment's WEXO_LOGFILE wins). Only the first
 // naming or message decides; later calls do nothing. ">>name" appends.
 void wexo_log_name(const char *name);
