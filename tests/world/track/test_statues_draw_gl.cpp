@@ -161,15 +161,22 @@ void place_statues() {
   ASSERT_EQ(statue_add(506, 0, 511, 0, "@no_such_model.kq", "@haybale.png", nullptr), 5);
 }
 
+// In a test's window: the GL entry points, fixed function as with shaders off, and the
+// statues placed. Returns the fragment-shader flag the test puts back at its end.
+int fixed_function_statues() {
+  gl_ext_init();
+  int frag = gl_has_fragment_shader;
+  gl_has_fragment_shader = gl_has_vertex_shader = 0;
+  place_statues();
+  return frag;
+}
+
 }  // namespace
 
 TEST_F(StatuesGl, DrawnTexturedAndLitMissingOnesLeftOut) {
   GL_WINDOW_OR_SKIP(win, 640, 480);
   ModelsOfThisWindow models;
-  gl_ext_init();
-  frag = gl_has_fragment_shader;
-  gl_has_fragment_shader = gl_has_vertex_shader = 0;  // fixed function, as with shaders off
-  place_statues();
+  frag = fixed_function_statues();
   ASSERT_NE(st(0).texture, 0u);
   EXPECT_EQ(st(4).texture, 0u);
   EXPECT_EQ(st(5).model, nullptr);
@@ -222,10 +229,7 @@ TEST_F(StatuesGl, DrawnTexturedAndLitMissingOnesLeftOut) {
 TEST_F(StatuesGl, TreeFacesTheEyeFromAfarAndKeepsItsTurnUpClose) {
   GL_WINDOW_OR_SKIP(win, 320, 240);
   ModelsOfThisWindow models;
-  gl_ext_init();
-  frag = gl_has_fragment_shader;
-  gl_has_fragment_shader = gl_has_vertex_shader = 0;
-  place_statues();
+  frag = fixed_function_statues();
   const float sun[3] = {0.3f, 0.8f, 0.5f};
   TrackObjectInstance &tree = st(3);
   struct Case {
@@ -266,10 +270,7 @@ TEST_F(StatuesGl, TreeFacesTheEyeFromAfarAndKeepsItsTurnUpClose) {
 TEST_F(StatuesGl, OutsideTheCullingViewNotSentSamePicture) {
   GL_WINDOW_OR_SKIP(win, 320, 240);
   ModelsOfThisWindow models;
-  gl_ext_init();
-  frag = gl_has_fragment_shader;
-  gl_has_fragment_shader = gl_has_vertex_shader = 0;
-  place_statues();
+  frag = fixed_function_statues();
   // behind the eye, which looks north (towards -z)
   ASSERT_EQ(statue_add(500, 0, 540, 0, "@haybale.kq", "@haybale.png", nullptr), 6);
   const float sun[3] = {0.3f, 0.6f, 0.74f};
@@ -297,10 +298,7 @@ TEST_F(StatuesGl, OutsideTheCullingViewNotSentSamePicture) {
 TEST_F(StatuesGl, CulledTreeStillTurnsToTheEye) {
   GL_WINDOW_OR_SKIP(win, 320, 240);
   ModelsOfThisWindow models;
-  gl_ext_init();
-  frag = gl_has_fragment_shader;
-  gl_has_fragment_shader = gl_has_vertex_shader = 0;
-  place_statues();
+  frag = fixed_function_statues();
   TrackObjectInstance &tree = st(3);  // at (515, 462), face radius 16
   const float sun[3] = {0.3f, 0.8f, 0.5f};
   float turned[2][9];
