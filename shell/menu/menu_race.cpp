@@ -557,11 +557,12 @@ void menu_time_trial(void) {
   menu_step(&page, MENU_PITCH);
   menu_button_green(&tt_start, menu_highlight == 1, &page, MENU_BUTTON_W);
   menu_step(&page, MENU_PITCH);
-  ui_choice_draw(&cfg_track, menu_highlight == 2, &page, 27.167f, 0.0f, 0.375f);
+  // Wider label parts than New Race's: "Backing Up Aborts Attempt" must not run under its value.
+  ui_choice_draw(&cfg_track, menu_highlight == 2, &page, 30.0f, 0.0f, 0.6f);
   menu_step(&page, MENU_PITCH);
-  ui_slider_draw(&cfg_ghost_fade_distance, menu_highlight == 3, &page, 27.167f, 0.0f, 0.375f);
+  ui_slider_draw(&cfg_ghost_fade_distance, menu_highlight == 3, &page, 30.0f, 0.0f, 0.6f);
   menu_step(&page, MENU_PITCH);
-  ui_choice_draw(&cfg_time_trial_abort, menu_highlight == 4, &page, 27.167f, 0.0f, 0.375f);
+  ui_choice_draw(&cfg_time_trial_abort, menu_highlight == 4, &page, 30.0f, 0.0f, 0.6f);
   ui_page_end();
 }
 

@@ -5,8 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/files/files_local.h"
+#include "core/ui/text.h"
 #include "core/ui/ui.h"
 #include "core/util/console.h"
 #include "core/util/udp.h"
@@ -488,3 +492,82 @@ TEST(MenuSeries, RowOrder) {
 }
 
 }  // namespace
+
+// ---- layout: the texts of a screen never run into each other ---------------------------
+
+namespace {
+
+struct TextBox {
+  std::string text;
+  float x0, y0, x1, y1;  // in the view's overlay units
+};
+struct Affine {
+  float sx, sy, tx, ty;
+};
+std::vector<TextBox> drawn_texts;
+std::vector<Affine> affine_stack;
+
+void record_text_boxes(const UiDrawOp *op) {
+  Affine &a = affine_stack.back();
+  switch (op->kind) {
+    case UI_DRAW_PUSH: affine_stack.push_back(a); break;
+    case UI_DRAW_POP:
+      if (affine_stack.size() > 1) affine_stack.pop_back();
+      break;
+    case UI_DRAW_TRANSLATE:
+      a.tx += a.sx * op->x0;
+      a.ty += a.sy * op->y0;
+      break;
+    case UI_DRAW_SCALE:
+      a.sx *= op->x0;
+      a.sy *= op->y0;
+      break;
+    case UI_DRAW_TEXT: {
+      float w = text_width(op->text);
+      if (w <= 0) break;
+      TextBox t{op->text, a.tx, a.ty, a.tx + a.sx * w, a.ty + a.sy};
+      if (t.y0 > t.y1) std::swap(t.y0, t.y1);
+      drawn_texts.push_back(t);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+// A label wider than the label part of its item runs under the item's value.
+TEST_F(Menu, NoScreenDrawsATextOverAnother) {
+  std::string tmpl = "/tmp/vl_menu_fonts_XXXXXX";
+  ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+  const char *xdg = getenv("XDG_DATA_HOME"), *vl_home = getenv("VL_HOME");
+  std::string old_xdg = xdg ? xdg : "", old_vl_home = vl_home ? vl_home : "";
+  setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
+  setenv("VL_HOME", VL_GAME_DIR, 1);
+  fs_reset();
+  Font saved = font_main;
+  fonts_load();  // the pack's glyph widths; no texture without GL
+  ASSERT_GT(font_main.width, 0) << "the pack's font.png";
+  ui_draw_hook = record_text_boxes;
+  for (int screen : {0, 1, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 18}) {
+    drawn_texts.clear();
+    affine_stack.assign(1, Affine{1, 1, 0, 0});
+    open(screen, 0);
+    for (size_t i = 0; i < drawn_texts.size(); i++)
+      for (size_t j = i + 1; j < drawn_texts.size(); j++) {
+        const TextBox &a = drawn_texts[i], &b = drawn_texts[j];
+        // A hair of slack: neighbours touch at their edges.
+        float ex = 1e-3f * (a.x1 - a.x0 + b.x1 - b.x0), ey = 1e-3f * (a.y1 - a.y0);
+        bool apart = a.x1 <= b.x0 + ex || b.x1 <= a.x0 + ex || a.y1 <= b.y0 + ey ||
+                     b.y1 <= a.y0 + ey;
+        EXPECT_TRUE(apart) << "screen " << screen << ": \"" << a.text << "\" and \"" << b.text
+                           << "\"";
+      }
+  }
+  ui_draw_hook = nullptr;
+  font_main = saved;
+  if (xdg) setenv("XDG_DATA_HOME", old_xdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (vl_home) setenv("VL_HOME", old_vl_home.c_str(), 1); else unsetenv("VL_HOME");
+  fs_reset();
+  EXPECT_EQ(system(("rm -rf '" + tmpl + "'").c_str()), 0);
+}
