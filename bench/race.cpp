@@ -18,7 +18,8 @@
 // --tick-file writes each tick's processor time (the same race run several
 // times shows which slow ticks are the race's own and which the machine's).
 // --hash prints a running hash of every body's state over all ticks (two builds
-// that simulate alike print the same). --pairs reports the bike-pair tests:
+// that simulate alike print the same), and one of the roost clods in flight
+// every 16 ticks (their order, motion, material and billboards). --pairs reports the bike-pair tests:
 // contact joints per touching pair, the islands they join and the slowest ticks.
 #include <math.h>
 #include <stdio.h>
@@ -91,6 +92,26 @@ double ride_rate(int bikes, double seconds, double *cpu_ms) {
   *cpu_ms = (cpu_now() - c0) * 1000.0 / (ticks > 0 ? ticks : 1);
   ride_end();
   return rate;
+}
+
+// The clods in flight in list order, with their billboards, and the free list's head.
+uint64_t roost_hash(uint64_t h) {
+  int n = 0;
+  for (const ParticleSlot *s = particle_active_list; s && n <= PARTICLE_COUNT; s = s->next, n++) {
+    int k = (int)(s - particle_slots);
+    h = fnv(h, &k, sizeof k);
+    h = fnv(h, s->pos, sizeof s->pos);
+    h = fnv(h, s->vel, sizeof s->vel);
+    h = fnv(h, &s->amount, sizeof s->amount);
+    if (s->billboard >= 0 && s->billboard < track_billboards.count) {
+      const Billboard *b = &((const Billboard *)track_billboards.data)[s->billboard];
+      h = fnv(h, &b->x, 4 * sizeof(float));
+      h = fnv(h, &b->texture, sizeof b->texture);
+      h = fnv(h, b->rgba, sizeof b->rgba);
+    }
+  }
+  int head = particle_free_list ? (int)(particle_free_list - particle_slots) : -1;
+  return fnv(fnv(h, &n, sizeof n), &head, sizeof head);
 }
 
 // --pairs: the bike-pair log of each tick, summed up. Bikes joined by contact
@@ -374,7 +395,7 @@ int main(int argc, char **argv) {
     int way;               // the slot of the rider in its way, -1 none
   };
   std::vector<std::vector<Snap>> snaps(dump ? RIDER_SLOTS : 0);
-  uint64_t state_hash = 1469598103934665603ull;
+  uint64_t state_hash = 1469598103934665603ull, clod_hash = state_hash;
   static PairReport pair_report;
   StayWatch stays, gate_stays;
   gate_stays.by_gate = 1;
@@ -393,6 +414,7 @@ int main(int argc, char **argv) {
     tick_ms.push_back((cpu_now() - a) * 1000.0);
     if (pairs) pair_report.phases(wall_a, now());
     if (hash) state_hash = race_harness_hash(state_hash);
+    if (hash && race_tick % 16 == 0) clod_hash = roost_hash(clod_hash);
     if (pairs)
       pair_report.add(race_tick, tick_ms.back(), (int)(physics_contact_count - contacts_before), contacts_before,
                       (int)(minor_faults() - faults_before));
@@ -540,6 +562,7 @@ int main(int argc, char **argv) {
     printf(" s; best lap of the field %.2f s\n", best_lap / 128.0);
   }
   if (hash) printf("state hash over %d ticks: %016llx\n", ticks, (unsigned long long)state_hash);
+  if (hash) printf("roost hash over %d ticks: %016llx\n", ticks, (unsigned long long)clod_hash);
   if (pairs) pair_report.print();
   race_harness_end();
   if (check && (finished < robots - 3 || !finite || worst_wait > 40 * 128)) return 1;

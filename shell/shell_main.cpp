@@ -186,7 +186,11 @@ void shell_derive_render_values(void) {
 // state is broken and its callers do not expect control back, so these never return.
 static void ode_report(const char *kind, int num, const char *msg, va_list ap, int to_stderr) {
   char text[1024];
+  // the format is ODE's own, handed to its message callbacks
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   vsnprintf(text, sizeof text, msg ? msg : "", ap);
+#pragma GCC diagnostic pop
   wexo_log("%s %d: %s\n", kind, num, text);
   if (to_stderr) fprintf(stderr, "%s %d: %s\n", kind, num, text);
 }

@@ -381,8 +381,8 @@ void write_tiles(PackCtx *ctx, const CircuitDesign *d) {
 
 // Tile physics by material; a transition tile rides like the material it mostly is.
 const char *const kMaterialInfo[GM_COUNT] = {
-    "friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\n"
-    "roost count=4 dig=0.4 size=0.2 r=70 g=110 b=40 fade_a=-200\n",
+    ("friction 0.9 0\nfriction 0.75 60\nroll_resist 7 20 0\n"
+     "roost count=4 dig=0.4 size=0.2 r=70 g=110 b=40 fade_a=-200\n"),
     "friction 1.1 0\nfriction 0.95 60\nroll_resist 4 14 0\nroost count=10 dig=1 size=0.25 r=120 g=90 b=60\n",
     "friction 1.2 0\nfriction 1.0 60\nroll_resist 3.5 12 0\nroost count=6 dig=0.6 r=100 g=75 b=50\n",
     "friction 1.05 0\nfriction 0.9 60\nroll_resist 5 16 0\nroost count=8 dig=0.9 size=0.22 r=80 g=60 b=40\n",

@@ -57,7 +57,7 @@ void font_layout(Font *font, uint8_t *px, int w, int h, const char *chars) {
     left = right;
     if (right < w) right = on_line(top, right + 1);
   }
-  font->advance[' '] = font->advance['-'];
+  font->advance[(unsigned char)' '] = font->advance[(unsigned char)'-'];
 
   // Column 0 and the separators on every row's top line become transparent white; the
   // reference pixel (0, 0) goes last.

@@ -26,7 +26,7 @@ void text_draw(float r, float g, float b, float a, const char *text) {
       continue;
     }
     if (c == '\t' || c == ' ') {
-      x = c == ' ' ? x + font_main.advance[' '] : text_layout_advance(&font_main, x, c);
+      x = c == ' ' ? x + font_main.advance[(unsigned char)' '] : text_layout_advance(&font_main, x, c);
       continue;
     }
     const float *t = font_main.glyph[c];

@@ -2,6 +2,7 @@
 // a slot of the particle pool with its own billboard; it carries material dug
 // from where it was thrown and puts it back where it lands (erosion factor).
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "core/util/digest.h"
@@ -17,11 +18,31 @@ static const float DT = 1.0f / 128.0f;
 
 // The landing test's shortcut: the highest corner of the cell a clod is over
 // bounds the ground anywhere in that cell, so a clod above it cannot have
-// landed. Kept per pool slot (the cell and its top) from the clod's spawn on,
-// and only while the heights stay as they were: no editor edit, no erosion.
-static int top_cell[PARTICLE_COUNT];  // j * n + i + 1 of the cell; 0 = none
-static float top_height[PARTICLE_COUNT];
+// landed. Kept per pool slot (the cell and that height with the rounding
+// margin) from the clod's spawn on, and only while the heights stay as they
+// were: no editor edit, no erosion.
+struct CellTop {
+  int32_t cell;  // j * n + i + 1 of the cell; 0 = none
+  float limit;
+};
+static CellTop top[PARTICLE_COUNT];
 static int32_t top_generation;
+
+// The walk of the active list chases one pointer per clod, and with the slots
+// and billboards out of cache every step waits for memory. The last walk left
+// the clods still flying in list order, and the throws since are pushed in
+// front of them, so the next walk knows which slots come next and fetches them
+// a few places ahead. Only a hint: the walk follows the list itself, and a list
+// rebuilt elsewhere just loses the fetches.
+enum { FETCH_AHEAD = 16 };  // slots fetched ahead of the walk
+struct WalkHint {
+  ParticleSlot *slot;
+  int32_t board;
+};
+static WalkHint kept_hint[2][PARTICLE_COUNT];
+static int kept_count[2], kept_side;
+static WalkHint thrown_hint[PARTICLE_COUNT];
+static int thrown_count;
 
 static float u24(void) { return (float)(rng_next() & 0xFFFFFFu) * (1.0f / 16777216.0f); }
 static float u31(void) { return (float)((double)(rng_next() & 0x7FFFFFFFu) * (1.0 / 2147483648.0)); }
@@ -45,7 +66,7 @@ int roost_spawn(const float p[3], const float v[3], float amount, const RoostTyp
   if (!finite3(p) || !finite3(v)) return 0;
   particle_free_list = s->next;
   int k = (int)(s - particle_slots);
-  if (k >= 0 && k < PARTICLE_COUNT) top_cell[k] = 0;  // the ground may have changed since the slot last flew
+  if (k >= 0 && k < PARTICLE_COUNT) top[k].cell = 0;  // the ground may have changed since the slot last flew
   memcpy(s->pos, p, sizeof s->pos);
   memcpy(s->vel, v, sizeof s->vel);
   s->roost_type = type;
@@ -68,6 +89,7 @@ int roost_spawn(const float p[3], const float v[3], float amount, const RoostTyp
   }
   s->next = particle_active_list;
   particle_active_list = s;
+  if (thrown_count < PARTICLE_COUNT) thrown_hint[thrown_count++] = WalkHint{s, s->billboard};
   return 1;
 }
 
@@ -199,78 +221,122 @@ static uint8_t fade(uint8_t c, uint8_t f) {
 }
 
 
-static int above_cell_top(const ParticleSlot *s, float x, float y, float z) {
-  const Terrain *t = terrain;
-  int n = t->verts_per_side;
-  float fx = x * (1.0f / t->spacing), fz = z * (1.0f / t->spacing);  // as the height query
-  if (!(fx >= 0.0f && fz >= 0.0f && fx < (float)n && fz < (float)n)) return 0;
-  int i = (int)fx, j = (int)fz;
-  int k = (int)(s - particle_slots);
-  if (k < 0 || k >= PARTICLE_COUNT) return 0;
-  int cell = j * n + i + 1;
-  if (top_cell[k] != cell) {
-    int i1 = i + 1 < n ? i + 1 : n - 1, j1 = j + 1 < n ? j + 1 : n - 1;
-    const float *r0 = t->heights + (size_t)j * n, *r1 = t->heights + (size_t)j1 * n;
-    float h = r0[i];
-    if (r0[i1] > h) h = r0[i1];
-    if (r1[i] > h) h = r1[i];
-    if (r1[i1] > h) h = r1[i1];
-    top_cell[k] = cell;
-    top_height[k] = h;
-  }
-  // the margin covers the rounding of the interpolated height
-  return y > top_height[k] + (1.0f / 1024.0f) * (1.0f + fabsf(top_height[k]));
+// A plain prefetch whose value nothing reads is dropped by the optimiser here.
+static inline void touch(const void *p) {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("prefetcht0 %0" : : "m"(*(const char *)p));
+#else
+  __builtin_prefetch(p);
+#endif
 }
+
+static void fetch(const WalkHint &h) {
+  touch(h.slot);
+  touch((const char *)h.slot + sizeof(ParticleSlot) - 1);
+  if (h.board >= 0 && h.board < track_billboards.count) {
+    const Billboard *b = &((const Billboard *)track_billboards.data)[h.board];
+    touch(b);
+    touch((const char *)b + offsetof(Billboard, rgba) + 3);
+  }
+  ptrdiff_t k = h.slot - particle_slots;
+  if (k >= 0 && k < PARTICLE_COUNT) touch(&top[k]);
+}
+
+// The clods thrown since the last walk (newest first), then the ones it kept.
+struct HintReader {
+  const WalkHint *kept;
+  int thrown, total, at = 0;
+  const WalkHint &operator[](int i) const { return i < thrown ? thrown_hint[thrown - 1 - i] : kept[i - thrown]; }
+};
 
 void roost_update(void) {
   if (top_generation != terrain->height_generation) {
-    memset(top_cell, 0, sizeof top_cell);
+    memset(top, 0, sizeof top);
     top_generation = terrain->height_generation;
   }
   int shortcut = roost_erode == 0.0f;  // landings and throws reshape the ground
   // The field's extent: a clod that leaves it comes down at its edge, and every
   // landing stays two cells inside so the whole deformation kernel is in the field.
-  float edge = terrain->heights ? (float)(terrain->verts_per_side - 1) * terrain->spacing : 0.0f;
-  float lo = 2.0f * terrain->spacing, hi = edge - lo;
+  const Terrain *t = terrain;
+  const int n = t->verts_per_side;
+  const float inv = 1.0f / t->spacing;  // as the height query
+  float edge = t->heights ? (float)(n - 1) * t->spacing : 0.0f;
+  float lo = 2.0f * t->spacing, hi = edge - lo;
   if (hi < lo) hi = lo = edge * 0.5f;
+
+  HintReader hint{kept_hint[kept_side], thrown_count, thrown_count + kept_count[kept_side]};
+  WalkHint *keep = kept_hint[kept_side ^ 1];
+  int kept = 0;
+  for (int i = 0; i < FETCH_AHEAD && i < hint.total; i++) fetch(hint[i]);
+
   ParticleSlot **link = &particle_active_list;
   while (*link) {
     ParticleSlot *s = *link;
+    if (hint.at < hint.total && hint[hint.at].slot == s) {
+      if (hint.at + FETCH_AHEAD < hint.total) fetch(hint[hint.at + FETCH_AHEAD]);
+      hint.at++;
+    }
     const RoostType *rt = s->roost_type;
     float drag = rt ? rt->drag : 0.0f;
-    for (int k = 0; k < 3; k++) {
-      s->pos[k] += s->vel[k] * DT;
-      s->vel[k] -= s->vel[k] * (DT * drag);
-    }
-    s->vel[1] -= 32.0f * DT;
+    float px = s->pos[0] + s->vel[0] * DT, py = s->pos[1] + s->vel[1] * DT, pz = s->pos[2] + s->vel[2] * DT;
+    float vx = s->vel[0], vy = s->vel[1], vz = s->vel[2];
+    vx -= vx * (DT * drag);
+    vy -= vy * (DT * drag);
+    vz -= vz * (DT * drag);
+    vy -= 32.0f * DT;
+    s->pos[0] = px, s->pos[1] = py, s->pos[2] = pz;
+    s->vel[0] = vx, s->vel[1] = vy, s->vel[2] = vz;
     Billboard *b = slot_billboard(s);
     if (b) {
-      b->x = s->pos[0];
-      b->y = s->pos[1];
-      b->z = s->pos[2];
+      b->x = px;
+      b->y = py;
+      b->z = pz;
       if (rt) {
         b->size += DT * rt->grow;
-        b->rgba[0] = fade(b->rgba[0], rt->fade_r);
-        b->rgba[1] = fade(b->rgba[1], rt->fade_g);
-        b->rgba[2] = fade(b->rgba[2], rt->fade_b);
-        b->rgba[3] = fade(b->rgba[3], rt->fade_a);
+        // a zero change leaves the channel as it is
+        if (rt->fade_r) b->rgba[0] = fade(b->rgba[0], rt->fade_r);
+        if (rt->fade_g) b->rgba[1] = fade(b->rgba[1], rt->fade_g);
+        if (rt->fade_b) b->rgba[2] = fade(b->rgba[2], rt->fade_b);
+        if (rt->fade_a) b->rgba[3] = fade(b->rgba[3], rt->fade_a);
       }
     }
     int landed = 0;
-    float lx = s->pos[0], lz = s->pos[2];
-    if (!finite3(s->pos) || !finite3(s->vel)) {
+    float lx = px, lz = pz;
+    if (!(isfinite(px) && isfinite(py) && isfinite(pz) && isfinite(vx) && isfinite(vy) && isfinite(vz))) {
       landed = 2;  // lost: nothing to put back anywhere sensible
-    } else if (s->vel[1] < 0.0f) {
+    } else if (vy < 0.0f) {
       int outside = !(lx >= 0.0f && lx <= edge && lz >= 0.0f && lz <= edge);
       lx = lx < lo ? lo : lx > hi ? hi : lx;
       lz = lz < lo ? lo : lz > hi ? hi : lz;
       if (outside) {
         landed = 1;
-      } else if (!shortcut || !above_cell_top(s, s->pos[0], s->pos[1], s->pos[2])) {
-        if (terrain_height(terrain, s->pos[0], s->pos[2]) > s->pos[1]) landed = 1;
+      } else {
+        // above its cell's highest corner it cannot have landed
+        int above = 0;
+        float fx = px * inv, fz = pz * inv;
+        ptrdiff_t k = s - particle_slots;
+        if (shortcut && fx >= 0.0f && fz >= 0.0f && fx < (float)n && fz < (float)n && k >= 0 && k < PARTICLE_COUNT) {
+          int i = (int)fx, j = (int)fz;
+          int cell = j * n + i + 1;
+          CellTop &c = top[k];
+          if (c.cell != cell) {
+            int i1 = i + 1 < n ? i + 1 : n - 1, j1 = j + 1 < n ? j + 1 : n - 1;
+            const float *r0 = t->heights + (size_t)j * n, *r1 = t->heights + (size_t)j1 * n;
+            float h = r0[i];
+            if (r0[i1] > h) h = r0[i1];
+            if (r1[i] > h) h = r1[i];
+            if (r1[i1] > h) h = r1[i1];
+            c.cell = cell;
+            // the margin covers the rounding of the interpolated height
+            c.limit = h + (1.0f / 1024.0f) * (1.0f + fabsf(h));
+          }
+          above = py > c.limit;
+        }
+        if (!above && terrain_height(t, px, pz) > py) landed = 1;
       }
     }
     if (!landed) {
+      if (kept < PARTICLE_COUNT) keep[kept++] = WalkHint{s, s->billboard};
       link = &s->next;
       continue;
     }
@@ -280,6 +346,9 @@ void roost_update(void) {
     s->next = particle_free_list;
     particle_free_list = s;
   }
+  kept_side ^= 1;
+  kept_count[kept_side] = kept;
+  thrown_count = 0;
 }
 
 int roost_active_count(void) {

@@ -61,12 +61,12 @@ TEST(FontLayout, CellsRowsAndTheUnusedTail) {
   expect_rect(h.f, '$', 0, 0.5f, 6 / 20.f, 1.0f);
   // After the last row: back to the top.
   expect_rect(h.f, '%', 0, 0, 4 / 20.f, 0.5f);
-  EXPECT_FLOAT_EQ(h.f.advance['!'], 4 / 8.f);
-  EXPECT_FLOAT_EQ(h.f.advance['"'], 6 / 8.f);
-  EXPECT_FLOAT_EQ(h.f.advance['$'], 6 / 8.f);
-  EXPECT_FLOAT_EQ(h.f.advance['a'], 2 / 3.f);  // no glyph
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)'!'], 4 / 8.f);
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)'"'], 6 / 8.f);
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)'$'], 6 / 8.f);
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)'a'], 2 / 3.f);  // no glyph
   expect_rect(h.f, 'a', 0, 0, 0, 0);
-  EXPECT_FLOAT_EQ(h.f.advance[' '], 2 / 3.f);  // the blank takes the advance of "-"
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)' '], 2 / 3.f);  // the blank takes the advance of "-"
   EXPECT_EQ(h.f.width, 20);
   EXPECT_EQ(h.f.height, 16);
   // Column 0 and the separators are transparent white; glyph pixels are kept.
@@ -81,8 +81,8 @@ TEST(FontLayout, BlankFollowsTheDash) {
   for (int x : {0, 3, 11}) im.sep(x, 0);
   FontHolder h;
   font_layout(&h.f, im.px.data(), im.w, im.h, ",-");
-  EXPECT_FLOAT_EQ(h.f.advance['-'], 8 / 4.f);
-  EXPECT_FLOAT_EQ(h.f.advance[' '], 8 / 4.f);
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)'-'], 8 / 4.f);
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)' '], 8 / 4.f);
 }
 
 // Damaged images give rectangles inside the image and finite advances, never a crash.
@@ -114,7 +114,7 @@ TEST(FontLayout, DamagedImagesStayInside) {
   FontHolder h;
   font_layout(&h.f, nullptr, 4, 4, "!");  // nothing read: empty font
   EXPECT_EQ(h.f.width, 0);
-  EXPECT_FLOAT_EQ(h.f.advance['!'], 2 / 3.f);
+  EXPECT_FLOAT_EQ(h.f.advance[(unsigned char)'!'], 2 / 3.f);
 }
 
 TEST(FontLoad, MissingImageLeavesAnEmptyFont) {
@@ -123,7 +123,7 @@ TEST(FontLoad, MissingImageLeavesAnEmptyFont) {
   font_load(&f, "/nonexistent/font.png", "0123456789");
   EXPECT_EQ(f.pixels, nullptr);
   EXPECT_EQ(f.texture, 0u);
-  EXPECT_FLOAT_EQ(f.advance['0'], 2 / 3.f);
+  EXPECT_FLOAT_EQ(f.advance[(unsigned char)'0'], 2 / 3.f);
   expect_rect(f, '0', 0, 0, 0, 0);
 }
 
@@ -296,7 +296,7 @@ TEST(PackFonts, EveryCharacterHasACellOfSensibleWidth) {
     }
     // Proportional: "i" narrower than "W" in the main font.
     if (c.chars == ascii) {
-      EXPECT_LT(f.advance['i'] * 2, f.advance['W']);
+      EXPECT_LT(f.advance[(unsigned char)'i'] * 2, f.advance[(unsigned char)'W']);
     }
     free(f.pixels);
   }

@@ -308,4 +308,85 @@ TEST_F(Roost, ClodLandsOnGroundChangedSinceItsCellWasLookedAt) {
   EXPECT_GT(slot->pos[1], 9.5f) << "came down on the new ground, not through it";
 }
 
+// Each colour channel changes by its own signed step a tick and stops at 0 or
+// 255; a channel without a step keeps its colour.
+TEST_F(Roost, ClodColoursFadeByTheirTypesSteps) {
+  RoostType rt = dirt_type(1);
+  rt.r = 250, rt.g = 10, rt.b = 128, rt.a = 255;
+  rt.fade_r = 3, rt.fade_g = (uint8_t)-4, rt.fade_b = 0, rt.fade_a = (uint8_t)-2;
+  float p[3] = {1024, 5, 1024}, v[3] = {0, 80, 0};
+  ASSERT_EQ(roost_spawn(p, v, 0.0f, &rt), 1);
+  const Billboard *b = &((const Billboard *)track_billboards.data)[particle_active_list->billboard];
+  struct Want {
+    int ticks;
+    uint8_t r, g, b, a;
+  } want[] = {{1, 253, 6, 128, 253}, {1, 255, 2, 128, 251}, {1, 255, 0, 128, 249}, {2, 255, 0, 128, 245}};
+  for (const Want &w : want) {
+    for (int t = 0; t < w.ticks; t++) roost_update();
+    ASSERT_EQ(roost_active_count(), 1);
+    EXPECT_EQ(b->rgba[0], w.r);
+    EXPECT_EQ(b->rgba[1], w.g);
+    EXPECT_EQ(b->rgba[2], w.b);
+    EXPECT_EQ(b->rgba[3], w.a);
+  }
+}
+
+// The walk fetches the slots it expects from the last walk, but follows the
+// list itself: a pool set up afresh between ticks (a new race) moves its own
+// clods, and the ones the last walk saw stay where the reset left them.
+TEST_F(Roost, PoolSetUpAfreshBetweenTicksMovesOnlyItsOwnClods) {
+  const RoostType *rt = &terrain->roost_types[0][0];
+  float up[3] = {0, 50, 0};
+  for (int i = 0; i < 40; i++) {
+    float p[3] = {1000.0f + i, 3.0f, 1000.0f};
+    ASSERT_EQ(roost_spawn(p, up, 0.0f, rt), 1);
+  }
+  roost_update();
+  roost_update();
+  ASSERT_EQ(roost_active_count(), 40);
+  std::vector<ParticleSlot> before(particle_slots, particle_slots + PARTICLE_COUNT);
+
+  // slots 100..119 in flight, newest (119) first; the other slots free
+  particle_active_list = nullptr;
+  particle_free_list = nullptr;
+  for (int i = PARTICLE_COUNT - 1; i >= 0; i--) {
+    ParticleSlot *s = &particle_slots[i];
+    if (i >= 100 && i < 120) continue;
+    s->next = particle_free_list;
+    particle_free_list = s;
+  }
+  for (int i = 100; i < 120; i++) {
+    ParticleSlot *s = &particle_slots[i];
+    s->pos[0] = 1100.0f + i, s->pos[1] = 4.0f, s->pos[2] = 1100.0f;
+    s->vel[0] = 1.0f, s->vel[1] = 40.0f, s->vel[2] = 0.0f;
+    s->roost_type = rt;
+    s->next = particle_active_list;
+    particle_active_list = s;
+    before[i] = *s;
+  }
+  roost_update();
+  EXPECT_EQ(roost_active_count(), 20);
+  const float DT = 1.0f / 128.0f;
+  int k = 119;
+  for (ParticleSlot *s = particle_active_list; s; s = s->next, k--) {
+    ASSERT_EQ(s - particle_slots, k) << "the list keeps its order";
+    const ParticleSlot &o = before[k];
+    EXPECT_EQ(s->pos[0], o.pos[0] + o.vel[0] * DT);
+    EXPECT_EQ(s->pos[1], o.pos[1] + o.vel[1] * DT);
+    EXPECT_EQ(s->vel[1], o.vel[1] - o.vel[1] * (DT * rt->drag) - 32.0f * DT);
+  }
+  for (int i = 0; i < PARTICLE_COUNT; i++) {
+    if (i >= 100 && i < 120) continue;
+    ASSERT_EQ(memcmp(particle_slots[i].pos, before[i].pos, sizeof before[i].pos), 0) << "free slot " << i << " moved";
+    ASSERT_EQ(memcmp(particle_slots[i].vel, before[i].vel, sizeof before[i].vel), 0) << "free slot " << i;
+  }
+  // and the pool goes on from there: new throws fly and everything comes down
+  for (int i = 0; i < 30; i++) {
+    float p[3] = {900.0f + i, 2.0f, 900.0f};
+    ASSERT_EQ(roost_spawn(p, up, 0.0f, rt), 1);
+  }
+  for (int t = 0; t < 2000 && roost_active_count() > 0; t++) roost_update();
+  EXPECT_EQ(roost_active_count(), 0);
+}
+
 }  // namespace
