@@ -15,10 +15,10 @@ std::string places_list(const int *head, int n) {
 }
 
 // "Starter Cup": one event on each starter track against seven robots, points for the
-// first twenty places, one leg: the overall places come after the last event.
+// first twenty places, one leg: the overall places come after the last event, and they
+// score on the same scale (the totals shown are these leg points).
 std::string starter_series() {
   static const int points[20] = {25, 22, 20, 18, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
-  static const int leg_end[1] = {1};
   struct Event {
     const char *name, *track;
     int minutes, laps, leg;
@@ -32,7 +32,7 @@ std::string starter_series() {
   for (const Event &e : events) {
     out += std::string(e.name) + " " + e.track + " " + std::to_string(e.minutes) + " " + std::to_string(e.laps) + "\n";
     out += places_list(points, 20);
-    out += places_list(leg_end, e.leg ? 1 : 0);
+    out += places_list(points, e.leg ? 20 : 0);
   }
   return out;
 }

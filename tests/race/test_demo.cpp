@@ -17,6 +17,7 @@
 #include "race/demo.h"
 #include "race/progress.h"
 #include "race/race.h"
+#include "race/robot/autopilot.h"
 #include "race_home.h"
 #include "race_world.h"
 #include "shell/config.h"
@@ -587,6 +588,43 @@ TEST_F(TimeTrial, LastLapFastLapAndGhost) {
   EXPECT_EQ(fast3, test_file_bytes(dir() + "lastlap.vldemo"));
   EXPECT_NEAR((double)L3, 12.0 * N, 12.0);
   EXPECT_NE(stat((dir() + "fastlap.vldemo.tmp").c_str(), &st), 0);
+}
+
+// The pack's demo was recorded without a window, where bikes hold no textures: its
+// rider lines must still name each robot's own kit, or every rider replays in the
+// default one.
+TEST(PackDemo, RiderLinesNameTheRobotsTextures) {
+  std::string text = test_file_bytes(std::string(VL_GAME_DIR) + "/demos/default.vldemo");
+  ASSERT_FALSE(text.empty());
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (lines.size() < 2 + 2 * 40) {
+    size_t e = text.find('\n', at);
+    if (e == std::string::npos) break;
+    lines.push_back(text.substr(at, e - at));
+    at = e + 1;
+  }
+  int riders = 0;
+  ASSERT_EQ(sscanf(lines[0].c_str(), "VL05 %d", &riders), 1);
+  ASSERT_GT(riders, 0);
+  ASSERT_GE((int)lines.size(), 2 + 2 * riders);
+  int with_gear = 0;
+  for (int r = 0; r < riders; r++) {
+    const std::string &line = lines[2 + 2 * r], &number = lines[3 + 2 * r];
+    const RobotRiderIdentity *robot = nullptr;
+    for (int i = 0; i < ROBOT_RIDER_COUNT && !robot; i++)
+      if (number == robot_rider(i)->number) robot = robot_rider(i);
+    ASSERT_NE(robot, nullptr) << "rider " << r << " number " << number;
+    std::vector<std::string> f;
+    size_t from = 0, bar;
+    while ((bar = line.find('|', from)) != std::string::npos) f.push_back(line.substr(from, bar - from)), from = bar + 1;
+    f.push_back(line.substr(from));
+    ASSERT_EQ(f.size(), 5u) << line;
+    const char *want[4] = {robot->gear, robot->graphics, robot->wheels, robot->helmet};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(f[1 + k], want[k] ? want[k] : "") << "rider " << number << ": " << line;
+    with_gear += robot->gear != nullptr;
+  }
+  EXPECT_GT(with_gear, 0) << "no recorded robot has a kit of its own";
 }
 
 }  // namespace

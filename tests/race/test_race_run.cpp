@@ -134,4 +134,26 @@ TEST_F(RaceRun, PackSeriesRunsItsFirstEventAndKeepsTheStandings) {
   EXPECT_EQ(test_file_bytes(standings), "3 1 8 8 8 8 8 2 \n");
 }
 
+// After the cup's last event the totals (leg points by overall place) must tell the
+// riders apart: whoever places better every time ends with more points.
+TEST_F(RaceRun, PackSeriesFinalTotalsRankTheRiders) {
+  series_load_all();
+  ASSERT_EQ(series_count, 1);
+  Series *s = &series_table[0];
+  int n = s->robot_count + 1;
+  ASSERT_EQ(n, 8);
+  for (int k = 0; k < s->event_count; k++)
+    for (int p = 0; p < n; p++) s->events[k].places[p] = p;
+  s->completed = s->event_count;
+  series_overall_compute(s);
+  std::vector<int> total(n, 0);
+  for (int k = 0; k < s->event_count; k++) {
+    const SeriesEvent &e = s->events[k];
+    if (e.leg_points[0] == 0) continue;
+    for (int p = 0; p < n; p++) total[p] += e.leg_points[e.overall[p]];
+  }
+  for (int p = 1; p < n; p++) EXPECT_GT(total[p - 1], total[p]) << "overall places " << p << " and " << p + 1;
+  s->completed = 0;
+}
+
 }  // namespace

@@ -17,12 +17,53 @@
 #include "core/files/files.h"
 #include "race/demo.h"
 #include "race/race.h"
+#include "race/robot/autopilot.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "sim/bike/bike.h"
 #include "world/track/track.h"
 
 static int no_desc(const char *, char *, int) { return 0; }
+
+// Without a GL context the bikes hold no textures, so the recorded rider lines name
+// none and every rider would replay in the default kit. Each robot's own texture
+// names (from its row, found by its number) fill the empty fields; the frames after
+// the header are kept byte for byte.
+static std::string with_robot_textures(const std::string &demo) {
+  size_t at = demo.find('\n');
+  int riders = 0;
+  if (at == std::string::npos || sscanf(demo.c_str(), "VL05 %d", &riders) != 1) return demo;
+  size_t track_end = demo.find('\n', at + 1);
+  if (track_end == std::string::npos) return demo;
+  std::string out = demo.substr(0, track_end + 1);
+  at = track_end + 1;
+  for (int r = 0; r < riders; r++) {
+    size_t e1 = demo.find('\n', at), e2 = e1 == std::string::npos ? e1 : demo.find('\n', e1 + 1);
+    if (e2 == std::string::npos) return demo;
+    std::string line = demo.substr(at, e1 - at), number = demo.substr(e1 + 1, e2 - e1 - 1);
+    std::string field[5];
+    size_t f = 0, k = 0;
+    for (; k < 5; k++) {
+      size_t bar = line.find('|', f);
+      field[k] = line.substr(f, bar == std::string::npos ? std::string::npos : bar - f);
+      if (bar == std::string::npos) break;
+      f = bar + 1;
+    }
+    if (k != 4) return demo;  // not the five fields this recorder writes
+    for (int i = 0; i < ROBOT_RIDER_COUNT; i++) {
+      const RobotRiderIdentity *robot = robot_rider(i);
+      if (!robot || number != robot->number) continue;
+      // model | gear | bike graphics | wheels | helmet
+      const char *names[5] = {nullptr, robot->gear, robot->graphics, robot->wheels, robot->helmet};
+      for (int n = 1; n < 5; n++)
+        if (field[n].empty() && names[n]) field[n] = names[n];
+      break;
+    }
+    out += field[0] + "|" + field[1] + "|" + field[2] + "|" + field[3] + "|" + field[4] + "\n" + number + "\n";
+    at = e2 + 1;
+  }
+  return out + demo.substr(at);
+}
 
 int main(int argc, char **argv) {
   if (argc != 2) {
@@ -77,9 +118,13 @@ int main(int argc, char **argv) {
   mkdir(dir.c_str(), 0755);
   FILE *in = fopen(from.c_str(), "rb"), *out = in ? fopen(tmp.c_str(), "wb") : nullptr;
   int ok = in && out;
+  std::string demo;
   char buf[65536];
   size_t got;
-  while (ok && (got = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, got, out) == got;
+  while (ok && (got = fread(buf, 1, sizeof buf, in)) > 0) demo.append(buf, got);
+  if (in && ferror(in)) ok = 0;
+  demo = with_robot_textures(demo);
+  if (ok) ok = fwrite(demo.data(), 1, demo.size(), out) == demo.size();
   if (in) fclose(in);
   if (out && fclose(out) != 0) ok = 0;
   if (ok && rename(tmp.c_str(), to.c_str()) != 0) ok = 0;
