@@ -24,6 +24,9 @@ static void shape_fix_pointers(Shape *s, int32_t count, size_t name_offset) {
   s->count = count;
   s->spheres = (ShapeSphere *)(base + sizeof(Shape));
   s->name = base + name_offset;
+  s->posed_spheres = nullptr;
+  s->posed_source = nullptr;
+  s->posed_count = 0;
 }
 
 // Shortest text one sphere record can take: seven one-digit numbers, each after
@@ -114,9 +117,22 @@ void shape_body_pose(dBodyID body, float pos[3], float rot[9]) {
     for (int col = 0; col < 3; col++) rot[row * 3 + col] = (float)r[row * 4 + col];
 }
 
-// World centres of the copy from the source's local centres.
+// World centres of the copy from the source's local centres. A bike part is
+// tested against every part of another bike and a statue against every part of
+// a bike at one pose, so a copy already at this very pose (the same bits) is
+// left as it is. A file transformed in place is never kept.
 static void shape_transform(Shape *s, const float pos[3], const float rot[9]) {
   const Shape *src = s->source ? s->source : s;
+  if (s->source) {
+    if (s->posed_spheres == s->spheres && s->posed_source == s->source && s->posed_count == s->count &&
+        memcmp(s->posed, pos, 3 * sizeof(float)) == 0 && memcmp(s->posed + 3, rot, 9 * sizeof(float)) == 0)
+      return;
+    s->posed_spheres = s->spheres;
+    s->posed_source = s->source;
+    s->posed_count = s->count;
+    memcpy(s->posed, pos, 3 * sizeof(float));
+    memcpy(s->posed + 3, rot, 9 * sizeof(float));
+  }
   for (int32_t i = 0; i < s->count; i++) {
     const ShapeSphere *l = &src->spheres[i];
     float x = l->x, y = l->y, z = l->z;

@@ -32,6 +32,12 @@ struct Shape {
   ShapeSphere *spheres;
   const Shape *source;
   float radius;  // largest |centre| + radius, 0 for an empty set
+  // A copy's centres stay in world coordinates until the next test: the pose
+  // and arrays they were made for, so a test at the same pose keeps them.
+  const ShapeSphere *posed_spheres;  // null: not posed
+  const Shape *posed_source;
+  int32_t posed_count;
+  float posed[12];  // position, then rotation
 };
 typedef Shape ShapeFile;
 

@@ -193,7 +193,7 @@ TEST_F(ShapeBodies, GroundTestOfAWholeShapeAgreesWithItsSpheres) {
                           {-0.5f, 0.8f, -1.0f, 0.2f, 1, 25000, 2500},
                           {0, 0, 0, 0.1f, 1, 25000, 2500}};
   ShapeSphere world_spheres[3] = {local[0], local[1], local[2]};  // a copy keeps radius, mu, kp, kd
-  Shape file = {"rough", 3, local, nullptr, 0.0f};
+  Shape file = {"rough", 3, local, nullptr, 0.0f, nullptr, nullptr, 0, {}};
   for (const ShapeSphere &q : local)
     file.radius = fmaxf(file.radius, sqrtf(q.x * q.x + q.y * q.y + q.z * q.z) + q.radius);
   Shape copy = file;
@@ -231,7 +231,7 @@ TEST_F(ShapeBodies, ShapesMakeTheContactsOfEverySpherePair) {
                        {0, 0, 0, 0.1f, 1, 25000, 2500}};
   ShapeSphere lb[2] = {{0, 1.5f, 0, 0.6f, 1, 25000, 2500}, {0.3f, -0.4f, 0.2f, 0.25f, 1, 25000, 2500}};
   ShapeSphere wa[3] = {la[0], la[1], la[2]}, wb[2] = {lb[0], lb[1]};
-  Shape fa = {"a", 3, la, nullptr, 0.0f}, fb = {"b", 2, lb, nullptr, 0.0f};
+  Shape fa = {"a", 3, la, nullptr, 0.0f, nullptr, nullptr, 0, {}}, fb = {"b", 2, lb, nullptr, 0.0f, nullptr, nullptr, 0, {}};
   for (Shape *f : {&fa, &fb})
     for (int i = 0; i < f->count; i++) {
       const ShapeSphere &q = f->spheres[i];
@@ -294,7 +294,7 @@ TEST_F(ShapeBodies, WheelIsMetByEverySphereWithinTheTube) {
   dBodyVectorToWorld(w->body, w->axle[0], w->axle[1], w->axle[2], axle);
   double al = sqrt(axle[0] * axle[0] + axle[1] * axle[1] + axle[2] * axle[2]);
   ShapeSphere one = {0, 0, 0, 0.4f, 1, 25000, 2500}, world_one = one;
-  Shape file = {"one", 1, &one, nullptr, 0.4f}, copy = file;
+  Shape file = {"one", 1, &one, nullptr, 0.4f, nullptr, nullptr, 0, {}}, copy = file;
   copy.spheres = &world_one, copy.source = &file;
   std::mt19937 gen(99);
   auto rnd = [&]() { return (double)(gen() >> 8) * (1.0 / 16777216.0); };
@@ -314,6 +314,38 @@ TEST_F(ShapeBodies, WheelIsMetByEverySphereWithinTheTube) {
   }
   EXPECT_GT(hits, 1000);
   EXPECT_GT(misses, 1000);
+}
+
+// A copy tested again at the pose it is already in keeps its world centres;
+// any change of one number of the pose, or a fresh array, poses it afresh.
+TEST_F(ShapeBodies, CopyFollowsEveryChangeOfItsPose) {
+  ride_flat_field(1.0f);
+  ShapeSphere local[2] = {{1.2f, -0.3f, 0.4f, 0.3f, 1, 25000, 2500}, {-0.5f, 0.8f, -1.0f, 0.2f, 1, 25000, 2500}};
+  ShapeSphere world_spheres[2] = {local[0], local[1]}, fresh[2] = {local[0], local[1]};
+  Shape file = {"two", 2, local, nullptr, 2.0f, nullptr, nullptr, 0, {}};
+  Shape copy = file;
+  copy.spheres = world_spheres;
+  copy.source = &file;
+  const float base[12] = {100, 5, 100, 0.6f, -0.8f, 0, 0.8f, 0.6f, 0, 0, 0, 1};  // position, rotation
+  auto check = [&](const float q[12], const char *what, int k) {
+    shape_terrain_collide(&copy, nullptr, q, q + 3, terrain);
+    for (int i = 0; i < 2; i++) {
+      const ShapeSphere &l = local[i], &w = copy.spheres[i];
+      EXPECT_NEAR(w.x, q[3] * l.x + q[4] * l.y + q[5] * l.z + q[0], 1e-4) << what << " " << k;
+      EXPECT_NEAR(w.y, q[6] * l.x + q[7] * l.y + q[8] * l.z + q[1], 1e-4) << what << " " << k;
+      EXPECT_NEAR(w.z, q[9] * l.x + q[10] * l.y + q[11] * l.z + q[2], 1e-4) << what << " " << k;
+    }
+  };
+  check(base, "first", -1);
+  for (int k = 0; k < 12; k++) {
+    float q[12];
+    memcpy(q, base, sizeof q);
+    q[k] += 0.25f;
+    check(q, "one number changed", k);
+    check(base, "back", k);
+  }
+  copy.spheres = fresh;
+  check(base, "fresh array", -1);
 }
 
 }  // namespace
