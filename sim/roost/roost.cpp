@@ -36,13 +36,13 @@ static int32_t top_generation;
 // rebuilt elsewhere just loses the fetches.
 enum { FETCH_AHEAD = 16 };  // slots fetched ahead of the walk
 struct WalkHint {
-  ParticleSlot *slot;
-  int32_t board;
+  int32_t slot, board;  // pool slot and its billboard
 };
-static WalkHint kept_hint[2][PARTICLE_COUNT];
-static int kept_count[2], kept_side;
-static WalkHint thrown_hint[PARTICLE_COUNT];
-static int thrown_count;
+// Per side: the throws go downwards from PARTICLE_COUNT - 1 (newest lowest),
+// the walk's survivors upwards from PARTICLE_COUNT, so the next walk reads one
+// run. Each walk reads one side and writes the other.
+static WalkHint hint_runs[2][2 * PARTICLE_COUNT];
+static int kept_count[2], kept_side, thrown_count;
 
 static float u24(void) { return (float)(rng_next() & 0xFFFFFFu) * (1.0f / 16777216.0f); }
 static float u31(void) { return (float)((double)(rng_next() & 0x7FFFFFFFu) * (1.0 / 2147483648.0)); }
@@ -89,7 +89,8 @@ int roost_spawn(const float p[3], const float v[3], float amount, const RoostTyp
   }
   s->next = particle_active_list;
   particle_active_list = s;
-  if (thrown_count < PARTICLE_COUNT) thrown_hint[thrown_count++] = WalkHint{s, s->billboard};
+  if (k >= 0 && k < PARTICLE_COUNT && thrown_count < PARTICLE_COUNT)
+    hint_runs[kept_side][PARTICLE_COUNT - 1 - thrown_count++] = WalkHint{k, s->billboard};
   return 1;
 }
 
@@ -230,24 +231,16 @@ static inline void touch(const void *p) {
 #endif
 }
 
-static void fetch(const WalkHint &h) {
-  touch(h.slot);
-  touch((const char *)h.slot + sizeof(ParticleSlot) - 1);
-  if (h.board >= 0 && h.board < track_billboards.count) {
-    const Billboard *b = &((const Billboard *)track_billboards.data)[h.board];
-    touch(b);
-    touch((const char *)b + offsetof(Billboard, rgba) + 3);
+static inline void fetch(const WalkHint &h, const Billboard *boards, int board_count) {
+  const ParticleSlot *s = &particle_slots[h.slot];
+  touch(s);
+  touch((const char *)s + sizeof(ParticleSlot) - 1);
+  if (h.board >= 0 && h.board < board_count) {
+    touch(&boards[h.board]);
+    touch((const char *)&boards[h.board] + offsetof(Billboard, rgba) + 3);
   }
-  ptrdiff_t k = h.slot - particle_slots;
-  if (k >= 0 && k < PARTICLE_COUNT) touch(&top[k]);
+  touch(&top[h.slot]);
 }
-
-// The clods thrown since the last walk (newest first), then the ones it kept.
-struct HintReader {
-  const WalkHint *kept;
-  int thrown, total, at = 0;
-  const WalkHint &operator[](int i) const { return i < thrown ? thrown_hint[thrown - 1 - i] : kept[i - thrown]; }
-};
 
 void roost_update(void) {
   if (top_generation != terrain->height_generation) {
@@ -264,17 +257,22 @@ void roost_update(void) {
   float lo = 2.0f * t->spacing, hi = edge - lo;
   if (hi < lo) hi = lo = edge * 0.5f;
 
-  HintReader hint{kept_hint[kept_side], thrown_count, thrown_count + kept_count[kept_side]};
-  WalkHint *keep = kept_hint[kept_side ^ 1];
-  int kept = 0;
-  for (int i = 0; i < FETCH_AHEAD && i < hint.total; i++) fetch(hint[i]);
+  // the billboards stay where they are during the walk
+  const Billboard *boards = (const Billboard *)track_billboards.data;
+  const int board_count = track_billboards.count;
+  const WalkHint *hint = &hint_runs[kept_side][PARTICLE_COUNT - thrown_count];
+  const int hints = thrown_count + kept_count[kept_side];
+  WalkHint *keep = &hint_runs[kept_side ^ 1][PARTICLE_COUNT];
+  int kept = 0, at = 0;
+  for (int i = 0; i < FETCH_AHEAD && i < hints; i++) fetch(hint[i], boards, board_count);
 
   ParticleSlot **link = &particle_active_list;
   while (*link) {
     ParticleSlot *s = *link;
-    if (hint.at < hint.total && hint[hint.at].slot == s) {
-      if (hint.at + FETCH_AHEAD < hint.total) fetch(hint[hint.at + FETCH_AHEAD]);
-      hint.at++;
+    const int k = (int)(s - particle_slots);
+    if (at < hints && hint[at].slot == k) {
+      if (at + FETCH_AHEAD < hints) fetch(hint[at + FETCH_AHEAD], boards, board_count);
+      at++;
     }
     const RoostType *rt = s->roost_type;
     float drag = rt ? rt->drag : 0.0f;
@@ -314,7 +312,6 @@ void roost_update(void) {
         // above its cell's highest corner it cannot have landed
         int above = 0;
         float fx = px * inv, fz = pz * inv;
-        ptrdiff_t k = s - particle_slots;
         if (shortcut && fx >= 0.0f && fz >= 0.0f && fx < (float)n && fz < (float)n && k >= 0 && k < PARTICLE_COUNT) {
           int i = (int)fx, j = (int)fz;
           int cell = j * n + i + 1;
@@ -336,7 +333,7 @@ void roost_update(void) {
       }
     }
     if (!landed) {
-      if (kept < PARTICLE_COUNT) keep[kept++] = WalkHint{s, s->billboard};
+      if (k >= 0 && k < PARTICLE_COUNT && kept < PARTICLE_COUNT) keep[kept++] = WalkHint{k, s->billboard};
       link = &s->next;
       continue;
     }

@@ -423,4 +423,21 @@ TEST_F(ObjGrid, PairTestMakesTheContactsOfEveryPartAgainstTheOtherBike) {
   EXPECT_GT(skipped, 40);
 }
 
+// A bike's reach is kept between pair tests while its frame and rider stay put:
+// a rider thrown off on its own (the frame where it was) must reach as far as
+// it flew, or the pair test would skip a bike it is lying against.
+TEST_F(ObjGrid, PairTestFollowsARiderThrownOnItsOwn) {
+  Bike *a = ride_add_bike("crf250(2009)", 1024, 1024, 0);
+  Bike *b = ride_add_bike("crf250(2009)", 1044, 1024, 0);
+  race_tick = 500;
+  a->last_bike_contact_tick = b->last_bike_contact_tick = -1;
+  EXPECT_EQ(bike_collide_bike(a, b, 0), 0) << "20 ft apart";
+  EXPECT_EQ(bike_collide_bike(b, a, 0), 0);
+  const dReal *f = dBodyGetPosition(a->body[BIKE_FRAME]);
+  dBodySetPosition(b->body[BIKE_RIDER], f[0] + 1.0, f[1], f[2]);
+  EXPECT_NE(bike_collide_bike(a, b, 0), 0) << "b's rider against a's frame";
+  EXPECT_NE(bike_collide_bike(b, a, 0), 0);
+  dJointGroupEmpty(contact_group);
+}
+
 }  // namespace
