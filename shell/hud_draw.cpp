@@ -55,7 +55,9 @@ static void textured_quad(unsigned tex, float x0, float y0, float x1, float y1, 
   glDisable(GL_TEXTURE_2D);
 }
 
+// Untextured: the text drawn before leaves the font's texture on.
 static void fill(float r, float g, float b, float a, float x0, float y0, float x1, float y1) {
+  glDisable(GL_TEXTURE_2D);
   glColor4f(r, g, b, a);
   glBegin(GL_QUADS);
   glVertex3f(x0, y0, -1);
@@ -217,6 +219,7 @@ static void lapping_strip(Bike *b, int slot, float X, float Y) {
 
 void hud_arc(float from, float to, float inner, float outer, const float ci[4], const float co[4]) {
   int pairs = (int)floorf(fabsf(to - from) * 31.0f / 3.14159265f) + 2;
+  glDisable(GL_TEXTURE_2D);
   glBegin(GL_QUAD_STRIP);
   for (int i = 0; i < pairs; i++) {
     float a = from + (to - from) * i / (pairs - 1);
