@@ -40,18 +40,23 @@ std::string frame_to(const std::string &home, int number, const std::string &cop
   return shot;
 }
 
-TEST(HudRace, HudMidRaceAndResultsBoardAtTheEnd) {
-  char home[] = "/tmp/vl_hudraceXXXXXX";
-  ASSERT_TRUE(mkdtemp(home));
+// Starts the game on the starter pack with `home` (made by the caller) as its home
+// folder; returns what shell_startup returns.
+int start_game(const char *home, std::vector<std::string> args) {
   setenv("XDG_DATA_HOME", home, 1);
   setenv("VL_HOME", VL_GAME_DIR, 1);
   setenv("VL_NO_DIALOGS", "1", 1);
   fs_reset();
-  std::vector<std::string> args = {"vorlane", "--nosound", "--width=640", "--height=480", "--track", "rabbithill",
-                                   "--draw-time", "1"};
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(&a[0]);
-  int rc = shell_startup((int)argv.size(), argv.data());
+  return shell_startup((int)argv.size(), argv.data());
+}
+
+TEST(HudRace, HudMidRaceAndResultsBoardAtTheEnd) {
+  char home[] = "/tmp/vl_hudraceXXXXXX";
+  ASSERT_TRUE(mkdtemp(home));
+  int rc = start_game(home, {"vorlane", "--nosound", "--width=640", "--height=480", "--track", "rabbithill",
+                             "--draw-time", "1"});
   if (rc == 1) GTEST_SKIP() << "no display for the window";
   ASSERT_EQ(rc, -1);
   menu_screen = -1;
@@ -84,14 +89,7 @@ TEST(HudRace, HudMidRaceAndResultsBoardAtTheEnd) {
 TEST(HudRace, LeanRingShowsOverTheHud) {
   char home[] = "/tmp/vl_hudleanXXXXXX";
   ASSERT_TRUE(mkdtemp(home));
-  setenv("XDG_DATA_HOME", home, 1);
-  setenv("VL_HOME", VL_GAME_DIR, 1);
-  setenv("VL_NO_DIALOGS", "1", 1);
-  fs_reset();
-  std::vector<std::string> args = {"vorlane", "--nosound", "--width=640", "--height=480", "--track", "rabbithill"};
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(&a[0]);
-  int rc = shell_startup((int)argv.size(), argv.data());
+  int rc = start_game(home, {"vorlane", "--nosound", "--width=640", "--height=480", "--track", "rabbithill"});
   if (rc == 1) GTEST_SKIP() << "no display for the window";
   ASSERT_EQ(rc, -1);
   ASSERT_TRUE(watched_slot >= 0 && rider_bike[watched_slot]);
